@@ -1,0 +1,269 @@
+// Checks every byte of the three built-in table sets against the layout of each code
+// page, and the selection and -z swap semantics of a run's own copy of the sets.
+#include "charset/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+namespace idxfmt {
+namespace {
+
+// The Russian alphabet in order, for naming letters in the expectations below.
+constexpr std::string_view russian_alphabet[33] = {
+    "а", "б", "в", "г", "д", "е", "ё", "ж", "з", "и", "й", "к", "л", "м", "н", "о", "п",
+    "р", "с", "т", "у", "ф", "х", "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я"};
+
+// Place in the alphabet, counting from 1.
+int alphabet_place(std::string_view letter) {
+  for (int k = 0; k < 33; ++k) {
+    if (russian_alphabet[k] == letter) return k + 1;
+  }
+  ADD_FAILURE() << "not a Russian letter";
+  return 0;
+}
+
+// What a byte should be in one code page: 0 a non-letter, otherwise the letter's
+// weight and whether it is the upper-case form.
+struct expected_byte {
+  int weight = 0;
+  bool upper = false;
+};
+
+struct expected_layout {
+  expected_byte bytes[256];
+  // The partner of each letter in the other case.
+  int partner[256];
+};
+
+void add_pair(expected_layout& lay, int upper, int lower, int weight) {
+  lay.bytes[upper] = {weight, true};
+  lay.bytes[lower] = {weight, false};
+  lay.partner[upper] = lower;
+  lay.partner[lower] = upper;
+}
+
+// Builds the expectation from the code page's ranges, independently of the tables'
+// own letter lists: Latin everywhere, then each code page's Russian layout.
+expected_layout layout_of(code_page cp) {
+  expected_layout lay{};
+  for (int b = 0; b < 256; ++b) lay.partner[b] = b;
+  for (int k = 0; k < 26; ++k) add_pair(lay, 'A' + k, 'a' + k, 301 + k);
+
+  switch (cp) {
+    case code_page::alt: {
+      // Upper А..Я without Ё run through 0x80..0x9F; lower а..п at 0xA0, р..я at 0xE0.
+      int upper = 0x80;
+      for (int place = 1; place <= 33; ++place) {
+        if (place == 7) continue;  // ё
+        int lower = place <= 17 ? 0xA0 + (place - 1 - (place > 7)) : 0xE0 + (place - 18);
+        add_pair(lay, upper++, lower, 400 + place);
+      }
+      add_pair(lay, 0xF0, 0xF1, 407);
+      break;
+    }
+    case code_page::koi: {
+      // The byte order of 0xC0..0xDF; upper case 0x20 higher.
+      constexpr std::string_view order[32] = {
+          "ю", "а", "б", "ц", "д", "е", "ф", "г", "х", "и", "й", "к", "л", "м", "н", "о",
+          "п", "я", "р", "с", "т", "у", "ж", "в", "ь", "ы", "з", "ш", "э", "щ", "ч", "ъ"};
+      for (int k = 0; k < 32; ++k) {
+        add_pair(lay, 0xE0 + k, 0xC0 + k, 400 + alphabet_place(order[k]));
+      }
+      add_pair(lay, 0xB3, 0xA3, 407);
+      break;
+    }
+    case code_page::win: {
+      int offset = 0;
+      for (int place = 1; place <= 33; ++place) {
+        if (place == 7) continue;  // ё
+        add_pair(lay, 0xC0 + offset, 0xE0 + offset, 400 + place);
+        ++offset;
+      }
+      add_pair(lay, 0xA8, 0xB8, 407);
+      break;
+    }
+  }
+  return lay;
+}
+
+class BuiltinCodePage : public ::testing::TestWithParam<code_page> {};
+
+TEST_P(BuiltinCodePage, EveryByteMatchesTheLayout) {
+  const code_page_tables& t = builtin_tables(GetParam());
+  const expected_layout lay = layout_of(GetParam());
+  int upper_letters = 0;
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(::testing::Message() << "byte 0x" << std::hex << b);
+    const expected_byte& e = lay.bytes[b];
+    if (e.weight == 0) {
+      EXPECT_EQ(t.upper_map[b], b);
+      EXPECT_EQ(t.lower_map[b], b);
+      EXPECT_EQ(t.letter_flags[b], 0);
+      EXPECT_EQ(t.sort_weights[b], b);
+      continue;
+    }
+    EXPECT_EQ(t.sort_weights[b], e.weight);
+    if (e.upper) {
+      ++upper_letters;
+      EXPECT_EQ(t.letter_flags[b], 1);
+      EXPECT_EQ(t.upper_map[b], b);
+      EXPECT_EQ(t.lower_map[b], lay.partner[b]);
+    } else {
+      EXPECT_EQ(t.letter_flags[b], 0);
+      EXPECT_EQ(t.lower_map[b], b);
+      EXPECT_EQ(t.upper_map[b], lay.partner[b]);
+    }
+  }
+  EXPECT_EQ(upper_letters, 26 + 33);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSets, BuiltinCodePage,
+                         ::testing::Values(code_page::alt, code_page::koi, code_page::win));
+
+TEST(BuiltinCodePageNotes, NamedBytes) {
+  const code_page_tables& alt = builtin_tables(code_page::alt);
+  const code_page_tables& koi = builtin_tables(code_page::koi);
+  const code_page_tables& win = builtin_tables(code_page::win);
+
+  // CP866: 0x80 is А; the six letters at 0xF2..0xF7 are not Russian.
+  EXPECT_EQ(alt.sort_weights[0x80], 401);
+  EXPECT_EQ(alt.lower_map[0x80], 0xA0);
+  for (int b = 0xF2; b <= 0xF7; ++b) {
+    EXPECT_EQ(alt.letter_flags[b], 0);
+    EXPECT_EQ(alt.sort_weights[b], b);
+    EXPECT_EQ(alt.upper_map[b], b);
+    EXPECT_EQ(alt.lower_map[b], b);
+  }
+
+  // KOI8-R: а (0xC1) weighs less than ю (0xC0) although its byte is higher.
+  EXPECT_EQ(koi.sort_weights[0xC1], 401);
+  EXPECT_EQ(koi.sort_weights[0xC0], 432);
+  EXPECT_EQ(koi.sort_weights[0xE0], 432);
+  EXPECT_LT(koi.sort_weights[0xC1], koi.sort_weights[0xC0]);
+
+  // CP1251: 0xB2 is a Ukrainian letter, not a letter here.
+  EXPECT_EQ(win.letter_flags[0xB2], 0);
+  EXPECT_EQ(win.upper_map[0xB2], 0xB2);
+  EXPECT_EQ(win.lower_map[0xB2], 0xB2);
+  EXPECT_EQ(win.sort_weights[0xB2], 178);
+  EXPECT_EQ(win.lower_map[0xA8], 0xB8);
+  EXPECT_EQ(win.upper_map[0xB8], 0xA8);
+
+  // Ё/ё stand between Е and Ж in every set.
+  EXPECT_EQ(alt.sort_weights[0x85], 406);
+  EXPECT_EQ(alt.sort_weights[0xF0], 407);
+  EXPECT_EQ(alt.sort_weights[0x86], 408);
+  EXPECT_EQ(koi.sort_weights[0xB3], 407);
+  EXPECT_EQ(koi.sort_weights[0xA3], 407);
+  EXPECT_EQ(win.sort_weights[0xA8], 407);
+  EXPECT_EQ(win.sort_weights[0xB8], 407);
+}
+
+// Weights of the Latin letters and of the Russian letters, in alphabet order, of the
+// set in force; letters are found through the built-in layout.
+std::vector<int> latin_weights(const charset_state& cs) {
+  std::vector<int> w;
+  for (int k = 0; k < 26; ++k) w.push_back(cs.tables().sort_weights['a' + k]);
+  return w;
+}
+
+std::vector<int> russian_weights(const charset_state& cs) {
+  const expected_layout lay = layout_of(cs.selected);
+  std::vector<int> w(33);
+  for (int b = 128; b < 256; ++b) {
+    if (lay.bytes[b].weight != 0 && !lay.bytes[b].upper) {
+      w[lay.bytes[b].weight - 401] = cs.tables().sort_weights[b];
+      // Both cases always move together.
+      EXPECT_EQ(cs.tables().sort_weights[b], cs.tables().sort_weights[lay.partner[b]]);
+    }
+  }
+  return w;
+}
+
+std::vector<int> run_of(int first, int count) {
+  std::vector<int> v;
+  for (int k = 0; k < count; ++k) v.push_back(first + k);
+  return v;
+}
+
+TEST(CharsetState, StartsWithTheBuiltinSetsAndAlt) {
+  charset_state cs;
+  EXPECT_EQ(cs.selected, code_page::alt);
+  for (code_page cp : {code_page::alt, code_page::koi, code_page::win}) {
+    const code_page_tables& own = cs.sets[static_cast<int>(cp)];
+    const code_page_tables& built = builtin_tables(cp);
+    EXPECT_EQ(own.upper_map, built.upper_map);
+    EXPECT_EQ(own.lower_map, built.lower_map);
+    EXPECT_EQ(own.letter_flags, built.letter_flags);
+    EXPECT_EQ(own.sort_weights, built.sort_weights);
+  }
+  select_code_page(cs, code_page::koi);
+  EXPECT_EQ(cs.tables().sort_weights[0xC1], 401);
+  select_code_page(cs, code_page::win);
+  select_code_page(cs, code_page::alt);  // the last selection wins
+  EXPECT_EQ(cs.selected, code_page::alt);
+  EXPECT_EQ(cs.tables().sort_weights[0xA0], 401);
+}
+
+TEST(CharsetState, SwapPutsCyrillicBeforeLatinAndLeavesTheRest) {
+  for (code_page cp : {code_page::alt, code_page::koi, code_page::win}) {
+    charset_state cs;
+    select_code_page(cs, cp);
+    swap_letter_order(cs);
+    EXPECT_EQ(latin_weights(cs), run_of(401, 26));
+    EXPECT_EQ(russian_weights(cs), run_of(301, 33));
+    for (int b = 0; b < 256; ++b) {
+      if (builtin_tables(cp).sort_weights[b] < 256) {
+        EXPECT_EQ(cs.tables().sort_weights[b], b);
+      }
+    }
+    // The maps and flags never change.
+    EXPECT_EQ(cs.tables().lower_map, builtin_tables(cp).lower_map);
+    EXPECT_EQ(cs.tables().letter_flags, builtin_tables(cp).letter_flags);
+    // The builtin data stays pristine.
+    EXPECT_EQ(builtin_tables(cp).sort_weights['a'], 301);
+  }
+}
+
+TEST(CharsetState, SwapStaysWithTheSetInForce) {
+  // -z -koi: the swap went to alt; koi is unchanged.
+  charset_state cs;
+  swap_letter_order(cs);
+  select_code_page(cs, code_page::koi);
+  EXPECT_EQ(cs.tables().sort_weights, builtin_tables(code_page::koi).sort_weights);
+
+  // -z -alt: selecting the swapped set again keeps the swap.
+  select_code_page(cs, code_page::alt);
+  EXPECT_EQ(cs.tables().sort_weights['a'], 401);
+  EXPECT_EQ(cs.tables().sort_weights[0xA0], 301);
+
+  // -koi -z -win -koi: back to the swapped koi set; win never swapped.
+  charset_state other;
+  select_code_page(other, code_page::koi);
+  swap_letter_order(other);
+  select_code_page(other, code_page::win);
+  EXPECT_EQ(other.tables().sort_weights, builtin_tables(code_page::win).sort_weights);
+  select_code_page(other, code_page::koi);
+  EXPECT_EQ(other.tables().sort_weights[0xC1], 301);
+  EXPECT_EQ(other.sets[static_cast<int>(code_page::alt)].sort_weights,
+            builtin_tables(code_page::alt).sort_weights);
+}
+
+TEST(CharsetState, TwoSwapsAreNotARoundTrip) {
+  for (code_page cp : {code_page::alt, code_page::koi, code_page::win}) {
+    charset_state cs;
+    select_code_page(cs, cp);
+    swap_letter_order(cs);
+    swap_letter_order(cs);
+    EXPECT_EQ(latin_weights(cs), run_of(301, 26));
+    // а..ш return to 401..426; щ ъ ы ь э ю я keep 327..333, between z and а.
+    std::vector<int> expected = run_of(401, 26);
+    for (int w : run_of(327, 7)) expected.push_back(w);
+    EXPECT_EQ(russian_weights(cs), expected);
+  }
+}
+
+}  // namespace
+}  // namespace idxfmt

@@ -1,0 +1,19 @@
+// The command line: options, grouped letters, arguments taken in turn, input names.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+
+namespace idxfmt {
+
+// The help text of --help: the usage line and one line per option.
+std::string help_text(std::string_view program_name);
+
+// Scans the arguments left to right, each option taking effect when met. Returns an
+// exit status when an option ends the run at once (--help, --version).
+std::optional<int> scan_command_line(run& r, const std::vector<std::string>& args);
+
+}  // namespace idxfmt

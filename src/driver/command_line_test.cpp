@@ -1,0 +1,246 @@
+// Command-line scanning, file naming and the fatal paths of a run, driven in-process.
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/fatal.h"
+#include "driver/file_names.h"
+#include "driver/test_support.h"
+
+namespace idxfmt {
+namespace {
+
+using testing_support::run_in_process;
+using testing_support::scratch_dir;
+
+const std::string usage =
+    "Usage: idxfmt [-win|-koi|-alt] [-ilqrcgz] [-s sty] [-o ind] [-t log] [-p num] [idx0 idx1 ...]\n";
+
+struct fatal_case {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+TEST(CommandLine, FatalMessagesEndWithTheUsageLineAndStatusOne) {
+  scratch_dir dir;
+  dir.write("doc.idx", "\\indexentry{a}{1}\n");
+  dir.write("sty", "");
+  std::filesystem::create_directory("outdir");
+  const fatal_case cases[] = {
+      {{"-o"}, "Expected -o <ind>\n"},
+      {{"-p"}, "Expected -p <num>\n"},
+      {{"-s"}, "Expected -s <stylefile>\n"},
+      {{"-t"}, "Expected -t <logfile>\n"},
+      {{"doc", "-o"}, "Expected -o <ind>\n"},
+      {{"-x"}, "Unknown option -x.\n"},
+      {{"-Q"}, "Unknown option -Q.\n"},
+      {{"-qrX", "doc"}, "Unknown option -X.\n"},
+      {{"-ofoo", "x"}, "Unknown option -f.\n"},
+      {{"-so", "sty"}, "Expected -o <ind>\n"},
+      {{"--"}, "Unknown option --.\n"},
+      {{"missing.tex"}, "Input index file missing.tex not found.\n"},
+      {{"missing"}, "Couldn't find input index file missing nor missing.idx.\n"},
+      {{"-s", "nostyle", "doc"}, "Index style file nostyle not found.\n"},
+      {{"-o", "outdir", "doc"}, "Can't create output index file outdir.\n"},
+      {{"-t", "outdir", "doc"}, "Can't create transcript file outdir.\n"},
+      {{"-p", "odd", "doc"}, "Source log file doc.log not found.\n"},
+      // The files case checks -g after the banner and the style file.
+      {{"-g", "doc"},
+       "This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n"
+       "Option -g invalid, quote character must be different from '\"'.\n"},
+      {{"-g"}, "Option -g ignored, quote character must be different from '\"'.\n"},
+  };
+  for (const fatal_case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    auto result = run_in_process(c.args);
+    EXPECT_EQ(result.status, 1) << shown;
+    EXPECT_EQ(result.err, c.message + usage) << shown;
+    EXPECT_EQ(result.out, "") << shown;
+  }
+  // The failed -ofoo run named x as its output but stopped before creating anything.
+  EXPECT_FALSE(dir.exists("x"));
+}
+
+TEST(CommandLine, GroupedLettersTakeTheNextUnusedArgumentsInTurn) {
+  scratch_dir dir;
+  dir.write("doc.idx", "\\indexentry{a}{1}\n");
+  dir.write("a", "");
+  auto result = run_in_process({"-st", "a", "b", "doc"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(dir.exists("b"));
+  EXPECT_FALSE(dir.exists("doc.ilg"));
+  EXPECT_TRUE(dir.exists("doc.ind"));
+  EXPECT_NE(dir.read("b").find("Scanning style file a"), std::string::npos);
+}
+
+TEST(CommandLine, LoneDashEndsTheScan) {
+  scratch_dir dir;
+  dir.write("doc.idx", "\\indexentry{a}{1}\n");
+  auto result = run_in_process({"-", "doc", "-x"}, "");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(dir.exists("doc.ind"));
+  // Standard input was read instead; the transcript is standard error.
+  EXPECT_NE(result.err.find("Scanning input file stdin..."), std::string::npos);
+  EXPECT_NE(result.err.find("Nothing written in stdout.\nNothing written in stdout.\n"),
+            std::string::npos);
+}
+
+TEST(CommandLine, TooManyInputFiles) {
+  scratch_dir dir;
+  dir.write("doc.idx", "\\indexentry{a}{1}\n");
+  std::vector<std::string> args(1025, "doc");
+  auto result = run_in_process(args);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Too many input files (max 1024).\n" + usage);
+}
+
+TEST(CommandLine, QuietLeavesStandardErrorEmptyAndTheTranscriptWhole) {
+  scratch_dir dir;
+  dir.write("doc.idx", "\\indexentry{a}{1}\n");
+  auto loud = run_in_process({"doc"});
+  std::string loud_transcript = dir.read("doc.ilg");
+  auto quiet = run_in_process({"-q", "doc"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(loud.err, loud_transcript);
+  EXPECT_EQ(dir.read("doc.ilg"), loud_transcript);
+}
+
+TEST(CommandLine, HelpAndVersionWriteToStandardOutput) {
+  auto help = run_in_process({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind(usage, 0), 0u);
+  for (const char* option : {"-alt", "-koi", "-win", "-i ", "-l ", "-q ", "-r ", "-c ", "-g ",
+                             "-z ", "-s sty", "-o ind", "-t log", "-p num", "--help",
+                             "--version"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
+  auto version = run_in_process({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n");
+  // An option acts when the scan meets it: an unknown letter before --help stops first.
+  auto early = run_in_process({"-x", "--help"});
+  EXPECT_EQ(early.status, 1);
+}
+
+TEST(CommandLine, WriteErrorsOnTheOutputFailTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  scratch_dir dir;
+  dir.write("doc.idx", "\\indexentry{a}{1}\n");
+  auto result = run_in_process({"-o", "/dev/full", "doc"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.substr(result.err.find("Can't")),
+            "Can't write output index file /dev/full.\n" + usage);
+  auto transcript = run_in_process({"-q", "-t", "/dev/full", "doc"});
+  EXPECT_EQ(transcript.status, 1);
+  EXPECT_EQ(transcript.err, "Can't write transcript file /dev/full.\n" + usage);
+}
+
+struct base_case {
+  std::string name;
+  bool extension;
+  std::string base;
+};
+
+TEST(FileNames, BaseNameAndExtension) {
+  const base_case cases[] = {
+      {"doc.idx", true, "doc"},       {"doc", false, "doc"},
+      {".hidden", false, ".hidden"},  {"a.b.c", true, "a.b"},
+      {"dir.d/file", true, "dir"},    {"dir.d\\file", true, "dir"},
+      {"./file", false, "./file"},    {"..\\file", false, "..\\file"},
+      {"doc.", true, "doc"},          {"", false, ""},
+  };
+  for (const base_case& c : cases) {
+    EXPECT_EQ(has_extension(c.name), c.extension) << c.name;
+    EXPECT_EQ(base_name_of(c.name), c.base) << c.name;
+  }
+  std::string longest(255, 'b');
+  EXPECT_EQ(base_name_of(longest + ".idx"), longest);
+  try {
+    base_name_of(longest + "b.idx");
+    ADD_FAILURE() << "a 256-character base name was accepted";
+  } catch (const fatal_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Index file name " + longest + "b too long (max 256).\n");
+  }
+}
+
+TEST(FileNames, InputFallbackAndDerivedNames) {
+  scratch_dir dir;
+  dir.write("doc.idx", "\\indexentry{a}{1}\n");
+  std::filesystem::create_directory("book");  // a directory is not a readable input
+  dir.write("book.idx", "\\indexentry{b}{2}\n");
+  std::filesystem::create_directory("sub.d");
+  dir.write("sub.d/file", "\\indexentry{c}{3}\n");
+
+  auto r = run_in_process({"doc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists("doc.ind"));
+  EXPECT_NE(dir.read("doc.ilg").find("Scanning input file doc.idx..."), std::string::npos);
+
+  r = run_in_process({"book"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(dir.read("book.ilg").find("Scanning input file book.idx..."), std::string::npos);
+
+  // The last dot stands in the directory part: the derived names are cut there.
+  r = run_in_process({"sub.d/file"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists("sub.ind"));
+  EXPECT_TRUE(dir.exists("sub.ilg"));
+}
+
+TEST(FileNames, StyleSearchAlongIndexstyle) {
+  scratch_dir dir;
+  dir.write("doc.idx", "\\indexentry{a}{1}\n");
+  std::filesystem::create_directory("sub");
+  dir.write("sub/st.yst", "headings_flag 1\n");
+
+  for (const char* list : {";sub", ":sub", "elsewhere;;sub;", "nowhere:sub:"}) {
+    auto r = run_in_process({"-s", "st.yst", "doc"}, "", list);
+    ASSERT_EQ(r.status, 0) << list << r.err;
+    EXPECT_NE(dir.read("doc.ilg").find("Scanning style file sub/st.yst"), std::string::npos)
+        << list;
+  }
+  // Without INDEXSTYLE only the name as typed is tried.
+  auto unset = run_in_process({"-s", "st.yst", "doc"});
+  EXPECT_EQ(unset.err, "Index style file st.yst not found.\n" + usage);
+  // An empty value is one empty element: "/st.yst" does not exist either.
+  auto empty = run_in_process({"-s", "st.yst", "doc"}, "", "");
+  EXPECT_EQ(empty.err, "Index style file st.yst not found.\n" + usage);
+
+  // A candidate of 1024 characters ends the search, even before a working element.
+  std::string element(1020, 'd');
+  auto too_long = run_in_process({"-s", "abc", "doc"}, "", (element + ";sub").c_str());
+  std::string candidate = element + "/abc";
+  EXPECT_EQ(too_long.err, "Path " + candidate.substr(0, 1023) + "... too long.\n" + usage);
+  std::string shorter(1019, 'd');
+  auto fits = run_in_process({"-s", "abc", "doc"}, "", (shorter + ";sub").c_str());
+  EXPECT_EQ(fits.err, "Index style file abc not found.\n" + usage);
+
+  std::string long_name(1024, 'n');
+  auto long_style = run_in_process({"-s", long_name, "doc"});
+  EXPECT_EQ(long_style.err, "Path " + long_name.substr(0, 1023) + "... too long.\n" + usage);
+}
+
+TEST(FileNames, DefaultStyleFileOnlyForOneInputWithoutDashS) {
+  scratch_dir dir;
+  dir.write("doc.idx", "\\indexentry{a}{1}\n");
+  dir.write("doc.yst", "headings_flag 1\n");
+  dir.write("two.idx", "\\indexentry{b}{2}\n");
+
+  auto one = run_in_process({"doc"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(dir.read("doc.ilg").find("Scanning style file doc.yst"), std::string::npos);
+
+  auto both = run_in_process({"doc", "two"});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(dir.read("doc.ilg").find("Scanning style file"), std::string::npos);
+  EXPECT_NE(dir.read("doc.ilg").find("Overall 2 files read (2 entries accepted, 0 rejected).\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace idxfmt

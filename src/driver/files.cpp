@@ -1,0 +1,70 @@
+// File system access for the run: tests, reads and output creation.
+#include "driver/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace idxfmt {
+
+bool file_readable(const std::string& path) {
+  if (path.empty() || ::access(path.c_str(), R_OK) != 0) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return !S_ISDIR(st.st_mode);
+}
+
+bool read_whole_fd(int fd, std::string& bytes) {
+  bytes.clear();
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  }
+  char chunk[1 << 16];
+  for (;;) {
+    std::size_t room = bytes.capacity() - bytes.size();
+    if (room >= sizeof chunk) {
+      // Read straight into the reserved storage.
+      std::size_t old = bytes.size();
+      bytes.resize(bytes.capacity());
+      ssize_t n = ::read(fd, bytes.data() + old, bytes.size() - old);
+      if (n < 0) {
+        bytes.resize(old);
+        if (errno == EINTR) continue;
+        return false;
+      }
+      bytes.resize(old + static_cast<std::size_t>(n));
+      if (n == 0) return true;
+      continue;
+    }
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+bool read_whole_file(const std::string& path, std::string& bytes) {
+  if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  bool ok = read_whole_fd(fd, bytes);
+  ::close(fd);
+  return ok;
+}
+
+int create_output_file(const std::string& path) {
+  if (path.empty()) return -1;
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+}  // namespace idxfmt

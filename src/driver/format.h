@@ -1,0 +1,40 @@
+// printf-style formatting of message texts into a byte string.
+// Texts are bytes: %s copies a string_view whole (zero bytes included), %c one byte,
+// %d and %ld a signed integer; "%%" is a percent sign.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace idxfmt {
+
+struct format_arg {
+  enum kind_t { text, integer, byte } kind;
+  std::string_view s;
+  long long i = 0;
+  char c = 0;
+
+  format_arg(std::string_view v) : kind(text), s(v) {}
+  format_arg(const std::string& v) : kind(text), s(v) {}
+  format_arg(const char* v) : kind(text), s(v) {}
+  format_arg(char v) : kind(byte), c(v) {}
+  template <class T, class = std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, char> &&
+                                              !std::is_same_v<T, bool>>>
+  format_arg(T v) : kind(integer), i(static_cast<long long>(v)) {}
+};
+
+std::string format_message(std::string_view fmt, const format_arg* args, std::size_t count);
+
+template <class... Args>
+std::string format(std::string_view fmt, const Args&... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    return format_message(fmt, nullptr, 0);
+  } else {
+    const format_arg list[] = {format_arg(args)...};
+    return format_message(fmt, list, sizeof...(Args));
+  }
+}
+
+}  // namespace idxfmt

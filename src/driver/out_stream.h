@@ -1,0 +1,50 @@
+// A buffered byte sink: a file descriptor (a file or a standard stream) or memory.
+// Write errors are remembered, not thrown; the run decides what a failed close means.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace idxfmt {
+
+class out_stream {
+ public:
+  out_stream() = default;  // an in-memory sink
+  out_stream(const out_stream&) = delete;
+  out_stream& operator=(const out_stream&) = delete;
+  ~out_stream();
+
+  // Directs the stream at an open descriptor; with own_fd the stream closes it.
+  void attach_fd(int fd, bool own_fd);
+  // Flushes after every write once attached (for standard error on a terminal).
+  void set_unbuffered(bool on) { unbuffered_ = on; }
+
+  void write(std::string_view text) {
+    buffer_.append(text);
+    if (fd_ >= 0 && (unbuffered_ || buffer_.size() >= flush_size)) flush();
+  }
+  void put(char c) {
+    buffer_.push_back(c);
+    if (fd_ >= 0 && (unbuffered_ || buffer_.size() >= flush_size)) flush();
+  }
+
+  // Writes what is buffered; false once any write has failed.
+  bool flush();
+  // Flushes and closes an owned descriptor; false when anything written was lost.
+  bool close();
+
+  bool is_memory() const { return fd_ < 0; }
+  // Everything written so far, for an in-memory sink.
+  const std::string& contents() const { return buffer_; }
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr std::size_t flush_size = 1 << 16;
+  std::string buffer_;
+  int fd_ = -1;
+  bool own_fd_ = false;
+  bool unbuffered_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace idxfmt

@@ -1,0 +1,66 @@
+// Scratch directories and in-process runs for the unit tests.
+#include "driver/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "driver/fatal.h"
+
+namespace idxfmt::testing_support {
+
+scratch_dir::scratch_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "idxfmt-test.XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  path_ = made != nullptr ? std::string(made) : std::string();
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+scratch_dir::~scratch_dir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void scratch_dir::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream f(name, std::ios::binary);
+  f << bytes;
+}
+
+std::string scratch_dir::read(const std::string& name) const {
+  std::ifstream f(name, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool scratch_dir::exists(const std::string& name) const { return std::filesystem::exists(name); }
+
+run_result run_in_process(const std::vector<std::string>& args, const std::string& stdin_bytes,
+                          const char* indexstyle) {
+  auto r = std::make_unique<run>();
+  r->use_environment = false;
+  if (indexstyle != nullptr) r->indexstyle = std::string(indexstyle);
+  r->stdin_from_memory = true;
+  r->stdin_bytes = stdin_bytes;
+  std::vector<std::string> full{"idxfmt"};
+  full.insert(full.end(), args.begin(), args.end());
+  run_result result;
+  try {
+    result.status = run_program(*r, full);
+  } catch (const fatal_error& e) {
+    r->std_err.write(e.what());
+    r->std_err.write(usage_line(r->diag.program_name));
+    result.status = 1;
+  }
+  // Files are closed when the run record goes away.
+  result.out = r->std_out.contents();
+  result.err = r->std_err.contents();
+  return result;
+}
+
+}  // namespace idxfmt::testing_support

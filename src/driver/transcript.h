@@ -1,0 +1,66 @@
+// The transcript and the diagnostics every stage reports through: mirrored progress
+// texts, the three message heads with their newline rule, progress dots and counters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/format.h"
+#include "driver/out_stream.h"
+
+namespace idxfmt {
+
+struct run_counters {
+  int32_t file_entries = 0;      // entries begun in the current input
+  int32_t file_rejected = 0;     // entries of the current input rejected
+  int32_t total_entries = 0;
+  int32_t total_rejected = 0;
+  int32_t accepted_count = 0;
+  int32_t style_specifiers = 0;
+  int32_t style_errors = 0;
+  int64_t comparisons = 0;
+  int32_t output_lines = 0;
+  int32_t output_warnings = 0;
+};
+
+struct diagnostics {
+  out_stream* err = nullptr;         // standard error
+  out_stream* transcript = nullptr;  // the .ilg file, the -t file, or standard error
+  bool verbose = true;               // -q clears it
+  bool dots_pending = true;          // the transcript line may be open
+  bool banner_pending = true;
+  int32_t progress_count = 0;
+  run_counters counters;
+
+  std::string program_name = "idxfmt";
+  std::string_view input_name;       // the input being scanned, for index error heads
+  int32_t input_line_number = 0;     // its current line
+  std::string style_path;            // the style file, for style error heads
+  int32_t style_line = 0;            // style file lines read so far
+  std::string output_name;           // for warning heads
+};
+
+// Writes text to standard error when verbose, then always to the transcript.
+void mirror_write(diagnostics& d, std::string_view text);
+
+template <class... Args>
+void mirror_printf(diagnostics& d, std::string_view fmt, const Args&... args) {
+  mirror_write(d, format(fmt, args...));
+}
+
+// Writes to the transcript only.
+void transcript_write(diagnostics& d, std::string_view text);
+
+// The message heads. Each first ends an open progress line (dots_pending).
+void index_error_head(diagnostics& d);
+void style_error_head(diagnostics& d);
+void warning_head(diagnostics& d, std::string_view input_file, int32_t input_line);
+
+// One paced event: a dot at the 1st, (period+1)-th, ... event of the phase.
+void progress_tick(diagnostics& d, int32_t period);
+
+// "This is <program>, portable version ..." through mirror_write.
+void write_banner(diagnostics& d);
+
+}  // namespace idxfmt

@@ -1,0 +1,63 @@
+// A bump allocator for entries and key texts: large blocks, never freed before exit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace idxfmt {
+
+class arena {
+ public:
+  arena() = default;
+  arena(const arena&) = delete;
+  arena& operator=(const arena&) = delete;
+
+  // Raw storage of n bytes, aligned for any entry record.
+  void* allocate(std::size_t n) {
+    std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(next_)) & (alignof(std::max_align_t) - 1);
+    if (n + pad > left_) {
+      grow(n);
+      pad = 0;
+    }
+    next_ += pad;
+    left_ -= pad;
+    void* p = next_;
+    next_ += n;
+    left_ -= n;
+    return p;
+  }
+
+  // A lasting copy of a text; the empty text needs no storage.
+  std::string_view copy(std::string_view text) {
+    if (text.empty()) return {};
+    char* p = static_cast<char*>(allocate_bytes(text.size()));
+    std::memcpy(p, text.data(), text.size());
+    return {p, text.size()};
+  }
+
+  // Unaligned bytes, for texts.
+  void* allocate_bytes(std::size_t n) {
+    if (n > left_) grow(n);
+    void* p = next_;
+    next_ += n;
+    left_ -= n;
+    return p;
+  }
+
+  std::size_t bytes_reserved() const { return reserved_; }
+
+ private:
+  void grow(std::size_t at_least);
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t reserved_ = 0;
+};
+
+}  // namespace idxfmt

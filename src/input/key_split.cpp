@@ -1,0 +1,252 @@
+// Key splitting: the first argument of a raw entry becomes up to four levels of sort
+// keys with optional print forms, and a page encapsulator. The quote character makes the
+// next character literal; an odd run of escape characters before a quote makes it plain.
+#include "input/key_split.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace idxfmt {
+
+namespace {
+
+constexpr char four_level_notice[] =
+    "\nWARNING: if you really want to use four levels, \n"
+    "you should define \\subsubsubitem command that is missing in standard LaTeX.\n"
+    "If not, just ignore this message.\n";
+
+// The arguments the scanner hands over have at most 1023 characters; every field text
+// of such an argument, and the German print copies, fit this scratch space together.
+constexpr std::size_t scratch_inline = 2 * 1024;
+
+enum class field_kind { key, print_text, encapsulator };
+
+// A field text while splitting: where it starts in the scratch space and how long it is.
+struct field_span {
+  uint32_t start = 0;
+  uint32_t length = 0;
+};
+
+struct key_splitter {
+  diagnostics& d;
+  const style_params& style;
+  const run_options& options;
+  entry_store& store;
+  std::string_view arg;
+  char* out;        // scratch space: every field text, one after the other
+  std::size_t used = 0;
+  std::size_t pos = 0;
+  std::array<field_span, key_levels> sort_span{};
+  std::array<field_span, key_levels> actual_span{};
+  field_span encap_span{};
+
+  template <class... Args>
+  bool reject(std::string_view fmt, const Args&... args) {
+    index_error_head(d);
+    transcript_write(d, format(fmt, args...));
+    ++d.counters.file_rejected;
+    return false;
+  }
+
+  static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+  // Copies one byte into the field that starts at field.start. A field never outgrows
+  // the first argument (each byte copied consumes at least one), but the limit is kept.
+  bool copy(field_span& field, char c, field_kind kind) {
+    if (field.length >= arg.size()) {
+      switch (kind) {
+        case field_kind::encapsulator:
+          return reject("Encapsulator of page number too long (max. %d).\n", arg.size());
+        case field_kind::key:
+          return reject("Index sort key too long (max. %d).\n", arg.size());
+        case field_kind::print_text:
+          return reject("Text of key entry too long (max. %d).\n", arg.size());
+      }
+    }
+    out[used++] = c;
+    ++field.length;
+    return true;
+  }
+
+  // Scans one field from pos up to its end character (not consumed) or the end of the
+  // text. level is the key level of a key or print text (unused for the encapsulator).
+  bool scan_field(field_span& field, field_kind kind, int level) {
+    field = field_span{static_cast<uint32_t>(used), 0};
+    bool level_ends = kind != field_kind::encapsulator && level < 3;
+    bool actual_ends = kind == field_kind::key;
+    bool encap_ends = kind != field_kind::encapsulator;
+    bool level_rejects = !level_ends;
+    bool actual_rejects = !actual_ends;
+    bool encap_rejects = !encap_ends;
+
+    if (options.compress_blanks && pos < arg.size() && is_blank(arg[pos])) ++pos;
+    if (level == 3 && kind != field_kind::encapsulator && store.four_level_notice_pending) {
+      mirror_write(d, four_level_notice);
+      store.four_level_notice_pending = false;
+    }
+
+    for (;;) {
+      std::size_t escapes = 0;
+      while (pos < arg.size() && arg[pos] == style.escape) {
+        if (!copy(field, arg[pos], kind)) return false;
+        ++pos;
+        ++escapes;
+      }
+      if (pos < arg.size() && arg[pos] == style.quote) {
+        if (escapes % 2 == 0) {
+          // The quote is left out and protects the character after it. A quote that
+          // ends the argument has nothing to protect: it is dropped and the field ends.
+          ++pos;
+          if (pos < arg.size()) {
+            if (!copy(field, arg[pos], kind)) return false;
+            ++pos;
+          }
+        } else {
+          if (!copy(field, arg[pos], kind)) return false;
+          ++pos;
+        }
+        continue;
+      }
+      if (pos >= arg.size()) break;
+      char c = arg[pos];
+      if ((level_ends && c == style.level) || (encap_ends && c == style.encap) ||
+          (actual_ends && c == style.actual)) {
+        break;
+      }
+      if (!copy(field, c, kind)) return false;
+      if ((level_rejects && c == style.level) || (encap_rejects && c == style.encap) ||
+          (actual_rejects && c == style.actual)) {
+        return reject("Extra `%c' at position %d of first argument.\n", c,
+                      static_cast<int>(pos + 1));
+      }
+      ++pos;
+    }
+    // The field is complete; with -c a final space is dropped.
+    if (options.compress_blanks && field.length > 0 && out[used - 1] == ' ') {
+      --used;
+      --field.length;
+    }
+    return true;
+  }
+
+  // With -g: "a, "o, "u (either case) and "s in the sort key become ae, oe, ue, ss;
+  // the key as written becomes the print form, unless nothing was replaced.
+  void transliterate_german(int level) {
+    field_span& key = sort_span[level];
+    field_span& print = actual_span[level];
+    print = field_span{static_cast<uint32_t>(used), key.length};
+    std::memcpy(out + used, out + key.start, key.length);
+    used += key.length;
+
+    char* text = out + key.start;
+    bool replaced = false;
+    for (uint32_t i = 0; i + 1 < key.length; ++i) {
+      if (text[i] != '"') continue;
+      char second = 0;
+      switch (text[i + 1]) {
+        case 'a': text[i] = 'a'; second = 'e'; break;
+        case 'A': text[i] = 'A'; second = 'e'; break;
+        case 'o': text[i] = 'o'; second = 'e'; break;
+        case 'O': text[i] = 'O'; second = 'e'; break;
+        case 'u': text[i] = 'u'; second = 'e'; break;
+        case 'U': text[i] = 'U'; second = 'e'; break;
+        case 's': text[i] = 's'; second = 's'; break;
+        default: break;
+      }
+      if (second != 0) {
+        text[i + 1] = second;
+        replaced = true;
+      }
+    }
+    if (!replaced) {
+      // The copy was the last thing written: give its space back.
+      used -= print.length;
+      print = field_span{};
+    }
+  }
+
+  bool contains_double_quote(const field_span& field) const {
+    return std::string_view(out + field.start, field.length).find('"') != std::string_view::npos;
+  }
+
+  // The levels may end early but may not leave one out in the middle.
+  bool levels_complete() const {
+    if (sort_span[0].length == 0) return false;
+    for (int level = 1; level <= 2; ++level) {
+      if (sort_span[level].length == 0 &&
+          (actual_span[level].length != 0 || sort_span[level + 1].length != 0)) {
+        return false;
+      }
+    }
+    return !(sort_span[3].length == 0 && actual_span[3].length != 0);
+  }
+
+  bool split() {
+    if (arg.empty()) return reject("Illegal null field.\n");
+    int level = 0;
+    bool key_read = false;
+    while (pos < arg.size()) {
+      char c = arg[pos];
+      if (c == style.encap) {
+        ++pos;
+        if (!scan_field(encap_span, field_kind::encapsulator, level)) return false;
+        break;
+      }
+      if (c == style.actual) {
+        ++pos;
+        if (!scan_field(actual_span[level], field_kind::print_text, level)) return false;
+        continue;
+      }
+      if (key_read) {
+        // Only a level character can stand here: the key before it ended on it.
+        if (level == key_levels - 1) break;  // cannot happen: a level 3 key rejects it
+        ++level;
+        ++pos;
+      }
+      if (!scan_field(sort_span[level], field_kind::key, level)) return false;
+      key_read = true;
+      if (options.german_sort && contains_double_quote(sort_span[level])) {
+        transliterate_german(level);
+      }
+    }
+    if (!levels_complete()) return reject("Illegal null field.\n");
+    return true;
+  }
+
+  // Moves the finished field texts into lasting storage, all in one piece.
+  void commit(index_entry& e) {
+    std::string_view kept = store.texts.copy(std::string_view(out, used));
+    auto view = [&](const field_span& f) {
+      return f.length == 0 ? std::string_view() : kept.substr(f.start, f.length);
+    };
+    for (int level = 0; level < key_levels; ++level) {
+      e.sort_key[level] = view(sort_span[level]);
+      e.actual_key[level] = view(actual_span[level]);
+    }
+    e.encap_text = view(encap_span);
+  }
+};
+
+}  // namespace
+
+bool split_key(diagnostics& d, const style_params& style, const run_options& options,
+               entry_store& store, std::string_view first_argument, index_entry& e) {
+  // Every field together takes at most the argument's length, the German print copies
+  // at most as much again.
+  std::size_t room = first_argument.size() * (options.german_sort ? 2 : 1);
+  char inline_space[scratch_inline];
+  std::string heap_space;
+  char* out = inline_space;
+  if (room > scratch_inline) {
+    heap_space.resize(room);
+    out = heap_space.data();
+  }
+  key_splitter splitter{d, style, options, store, first_argument, out};
+  if (!splitter.split()) return false;
+  splitter.commit(e);
+  return true;
+}
+
+}  // namespace idxfmt

@@ -1,0 +1,19 @@
+// Key splitting: the first argument of a raw entry into levels, print forms and
+// the page encapsulator.
+#pragma once
+
+#include <string_view>
+
+#include "driver/options.h"
+#include "driver/transcript.h"
+#include "input/index_entry.h"
+#include "style/style_params.h"
+
+namespace idxfmt {
+
+// Fills sort_key, actual_key and encap_text of e. On failure the message has been
+// written under the index error head and file_rejected counted.
+bool split_key(diagnostics& d, const style_params& style, const run_options& options,
+               entry_store& store, std::string_view first_argument, index_entry& e);
+
+}  // namespace idxfmt

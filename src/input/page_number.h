@@ -1,0 +1,17 @@
+// Page number parsing: typed fields joined by the page compositor.
+#pragma once
+
+#include <string_view>
+
+#include "driver/transcript.h"
+#include "input/index_entry.h"
+#include "style/style_params.h"
+
+namespace idxfmt {
+
+// Fills page_fields, field_count and page_type of e. On failure the message has been
+// written under the index error head and file_rejected counted.
+bool parse_page_number(diagnostics& d, const style_params& style, std::string_view text,
+                       index_entry& e);
+
+}  // namespace idxfmt

@@ -1,0 +1,337 @@
+// The raw index file scanner: one pass over the bytes of an input, line by line, finding
+// the keyword and the two arguments of every entry, reporting malformed lines with their
+// line numbers, and building an index_entry from every complete line.
+#include "input/raw_scanner.h"
+
+#include <array>
+#include <cstring>
+
+#include "input/key_split.h"
+#include "input/page_number.h"
+
+namespace idxfmt {
+
+namespace {
+
+constexpr int end_of_input = -1;
+constexpr std::size_t keyword_max = 1024;          // a longer keyword text is refused
+constexpr std::size_t first_argument_max = 1024;   // reaching this length is refused
+constexpr std::size_t second_argument_max = 16;    // reaching this length is refused
+constexpr int32_t entries_per_dot = 1000;
+
+enum class scan_state { between_entries, keyword, after_key, after_page };
+
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+
+struct raw_scanner {
+  diagnostics& d;
+  const style_params& style;
+  const run_options& options;
+  entry_store& store;
+  std::string_view input_name;
+
+  const unsigned char* p;
+  const unsigned char* end;
+  // The last byte read was a line feed: the current line has been read to its end.
+  bool line_feed_read = false;
+
+  std::size_t keyword_length = 0;
+  std::size_t first_length = 0;
+  std::size_t second_length = 0;
+  // A record left over from an entry that failed to build, reused for the next one.
+  index_entry* spare = nullptr;
+
+  // The delimiters as byte values, comparable with what get() returns.
+  int quote;
+  int escape;
+  int arg_open;
+  int arg_close;
+
+  // Bytes that end a plain run inside the first argument: every character with a role
+  // there, and the carriage return, which may be the first half of a line end.
+  std::array<bool, 256> first_special{};
+
+  char keyword_text[keyword_max];
+  char first[first_argument_max];
+  char second[second_argument_max];
+
+  raw_scanner(diagnostics& diag, const style_params& s, const run_options& o, entry_store& es,
+              std::string_view bytes, std::string_view name)
+      : d(diag),
+        style(s),
+        options(o),
+        store(es),
+        input_name(name),
+        p(reinterpret_cast<const unsigned char*>(bytes.data())),
+        end(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size()),
+        quote(static_cast<unsigned char>(s.quote)),
+        escape(static_cast<unsigned char>(s.escape)),
+        arg_open(static_cast<unsigned char>(s.arg_open)),
+        arg_close(static_cast<unsigned char>(s.arg_close)) {
+    for (char c : {style.quote, style.escape, style.arg_open, style.arg_close, ' ', '\t', '\n',
+                   '\r'}) {
+      first_special[static_cast<unsigned char>(c)] = true;
+    }
+  }
+
+  // The next byte as text: a carriage return directly followed by a line feed reads as
+  // the line feed alone. Every line feed read counts a line.
+  int get() {
+    if (p == end) return end_of_input;
+    int c = *p++;
+    if (c == '\r' && p != end && *p == '\n') c = *p++;
+    line_feed_read = c == '\n';
+    if (line_feed_read) ++d.input_line_number;
+    return c;
+  }
+
+  // The input ended inside a line: that unfinished line still counts.
+  void count_unfinished_line() {
+    if (!line_feed_read) ++d.input_line_number;
+    line_feed_read = true;
+  }
+
+  // Drops the rest of the current line with its line feed, counting the line once; a
+  // line whose line feed has just been read is already over.
+  void skip_line() {
+    if (line_feed_read) return;
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    p = lf != nullptr ? static_cast<const unsigned char*>(lf) + 1 : end;
+    ++d.input_line_number;
+    line_feed_read = true;
+  }
+
+  template <class... Args>
+  void reject(std::string_view fmt, const Args&... args) {
+    index_error_head(d);
+    transcript_write(d, format(fmt, args...));
+    ++d.counters.file_rejected;
+  }
+
+  template <class... Args>
+  void reject_line(std::string_view fmt, const Args&... args) {
+    skip_line();
+    reject(fmt, args...);
+  }
+
+  void missing_arguments() { reject("Missing arguments -- need two (premature LFD).\n"); }
+
+  void first_argument_too_long() {
+    reject_line("First argument too long (max %d).\n", static_cast<int>(first_argument_max));
+  }
+
+  // Stores one byte of the first argument; false (the entry rejected) when the argument
+  // has reached its limit.
+  bool store_first(int c) {
+    first[first_length++] = static_cast<char>(c);
+    if (first_length < first_argument_max) return true;
+    first_argument_too_long();
+    return false;
+  }
+
+  // Reads the first argument up to its closing delimiter at depth 0. Nested delimiters
+  // are kept with their content; a quote or escape keeps the byte after it, whatever
+  // it is.
+  bool read_first_argument() {
+    first_length = 0;
+    int depth = 0;
+    for (;;) {
+      // A run of plain bytes is copied at once, stopping short of the limit so that the
+      // byte reaching it goes through store_first.
+      const unsigned char* run = p;
+      std::size_t room = first_argument_max - 1 - first_length;
+      std::size_t available = static_cast<std::size_t>(end - p);
+      const unsigned char* stop = p + (available < room ? available : room);
+      while (run != stop && !first_special[*run]) ++run;
+      if (run != p) {
+        std::memcpy(first + first_length, p, static_cast<std::size_t>(run - p));
+        first_length += static_cast<std::size_t>(run - p);
+        p = run;
+        line_feed_read = false;
+      }
+
+      int c = get();
+      if (c == end_of_input) {
+        first_argument_too_long();
+        return false;
+      }
+      if (c == quote || c == escape) {
+        if (!store_first(c)) return false;
+        c = get();
+        if (c == end_of_input) {
+          first_argument_too_long();
+          return false;
+        }
+        if (!store_first(c)) return false;
+      } else if (c == arg_open) {
+        if (!store_first(c)) return false;
+        ++depth;
+      } else if (c == arg_close) {
+        if (depth == 0) {
+          if (options.compress_blanks && first_length > 0 && first[first_length - 1] == ' ') {
+            --first_length;
+          }
+          return true;
+        }
+        if (!store_first(c)) return false;
+        --depth;
+      } else if (is_blank(c)) {
+        if (!options.compress_blanks) {
+          if (!store_first(c)) return false;
+        } else if (first_length > 0 && !is_blank(first[first_length - 1])) {
+          // With -c a run of blanks becomes one space and leading blanks vanish.
+          if (!store_first(' ')) return false;
+        }
+      } else if (c == '\n') {
+        reject("Incomplete first argument (premature LFD).\n");
+        return false;
+      } else {
+        if (!store_first(c)) return false;
+      }
+    }
+  }
+
+  // Reads the page number up to the closing delimiter. Blanks may surround it but not
+  // stand inside it.
+  bool read_second_argument() {
+    second_length = 0;
+    bool blank_seen = false;
+    for (;;) {
+      int c = get();
+      if (c != end_of_input && c == arg_close) return true;
+      if (is_blank(c)) {
+        if (second_length > 0) blank_seen = true;  // leading blanks are skipped
+        continue;
+      }
+      if (c == '\n') {
+        reject("Incomplete second argument (premature LFD).\n");
+        return false;
+      }
+      if (blank_seen) {
+        reject_line("Illegal space within numerals in second argument.\n");
+        return false;
+      }
+      if (c != end_of_input) second[second_length++] = static_cast<char>(c);
+      if (c == end_of_input || second_length == second_argument_max) {
+        reject_line("Second argument too long (max %d).\n", static_cast<int>(second_argument_max));
+        return false;
+      }
+    }
+  }
+
+  // Makes a record of a complete line and appends it to the entry list, unless the key
+  // or the page number is refused.
+  void build_entry() {
+    index_entry* e = spare != nullptr ? spare : new_index_entry(store);
+    spare = nullptr;
+    std::string_view first_argument(first, first_length);
+    std::string_view page(second, second_length);
+    if (!split_key(d, style, options, store, first_argument, *e)) {
+      spare = e;
+      *spare = index_entry();
+      return;
+    }
+    e->key_class = key_class(e->sort_key[0]);
+    e->page_text = store.texts.copy(page);
+    if (!parse_page_number(d, style, page, *e)) {
+      spare = e;
+      *spare = index_entry();
+      return;
+    }
+    append_entry(store.list, e, input_name, d.input_line_number);
+    progress_tick(d, entries_per_dot);
+  }
+
+  void scan() {
+    scan_state state = scan_state::between_entries;
+    for (;;) {
+      int c = get();
+      if (is_blank(c)) continue;
+      switch (state) {
+        case scan_state::between_entries:
+          if (c == end_of_input) return;
+          if (c == '\n') break;
+          ++d.counters.file_entries;
+          keyword_text[0] = static_cast<char>(c);
+          keyword_length = 1;
+          state = scan_state::keyword;
+          break;
+
+        case scan_state::keyword:
+          if (c == end_of_input || c == '\n') {
+            if (c == end_of_input) count_unfinished_line();
+            missing_arguments();
+            if (c == end_of_input) return;
+            state = scan_state::between_entries;
+          } else if (c == arg_open) {
+            std::string_view text(keyword_text, keyword_length);
+            if (text != style.keyword) {
+              reject_line("Unknown index keyword %s.\n", text);
+              state = scan_state::between_entries;
+            } else {
+              state = read_first_argument() ? scan_state::after_key : scan_state::between_entries;
+            }
+          } else if (keyword_length < keyword_max) {
+            keyword_text[keyword_length++] = static_cast<char>(c);
+          } else {
+            reject_line("Index keyword %s too long (max %d).\n",
+                        std::string_view(keyword_text, keyword_length),
+                        static_cast<int>(keyword_max));
+            state = scan_state::between_entries;
+          }
+          break;
+
+        case scan_state::after_key:
+          if (c == end_of_input || c == '\n') {
+            if (c == end_of_input) count_unfinished_line();
+            missing_arguments();
+            if (c == end_of_input) return;
+            state = scan_state::between_entries;
+          } else if (c == arg_open) {
+            state = read_second_argument() ? scan_state::after_page : scan_state::between_entries;
+          } else {
+            reject_line("No opening delimiter for second argument (illegal character `%c').\n",
+                        static_cast<char>(c));
+            state = scan_state::between_entries;
+          }
+          break;
+
+        case scan_state::after_page:
+          if (c == end_of_input || c == '\n') {
+            if (c == end_of_input) count_unfinished_line();
+            build_entry();
+            if (c == end_of_input) return;
+            state = scan_state::between_entries;
+          } else {
+            reject_line("No closing delimiter for second argument (illegal character `%c').\n",
+                        static_cast<char>(c));
+            state = scan_state::between_entries;
+          }
+          break;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
+                     entry_store& store, std::string_view bytes, std::string_view input_name) {
+  d.input_name = input_name;
+  mirror_write(d, format("Scanning input file %s...", input_name));
+  d.progress_count = 0;
+  d.counters.file_entries = 0;
+  d.counters.file_rejected = 0;
+  d.input_line_number = 0;
+
+  raw_scanner scanner(d, style, options, store, bytes, input_name);
+  scanner.scan();
+
+  d.counters.total_entries += d.counters.file_entries;
+  d.counters.total_rejected += d.counters.file_rejected;
+  mirror_write(d, format("done (%d %s, %d %s).\n",
+                         d.counters.file_entries - d.counters.file_rejected, "entries accepted",
+                         d.counters.file_rejected, "rejected"));
+}
+
+}  // namespace idxfmt

@@ -1,0 +1,391 @@
+// The raw index scanner: which lines become entries and with which line numbers, every
+// malformed line's message and line, the length limits, inputs that end in any state,
+// line ends, the progress dots and counters, and robustness on arbitrary bytes.
+#include "input/raw_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace idxfmt {
+namespace {
+
+struct scan_fixture {
+  out_stream transcript;
+  out_stream err;
+  diagnostics d;
+  style_params style;
+  run_options options;
+  entry_store store;
+
+  scan_fixture() {
+    d.transcript = &transcript;
+    d.err = &err;
+  }
+
+  void scan(std::string_view bytes, std::string_view name = "t.idx") {
+    scan_index_file(d, style, options, store, bytes, name);
+  }
+
+  // Every accepted entry as keys!by!level|encap{page}:line, separated by blanks.
+  std::string entries() const {
+    std::string out;
+    for (const index_entry* e = store.list.head; e != nullptr; e = e->next) {
+      if (!out.empty()) out += ' ';
+      int last = 0;
+      for (int level = 0; level < key_levels; ++level) {
+        if (!e->sort_key[level].empty()) last = level;
+      }
+      for (int level = 0; level <= last; ++level) {
+        if (level > 0) out += '!';
+        out += e->sort_key[level];
+      }
+      if (!e->encap_text.empty()) {
+        out += '|';
+        out += e->encap_text;
+      }
+      out += '{';
+      out += e->page_text;
+      out += "}:";
+      out += std::to_string(e->input_line);
+    }
+    return out;
+  }
+};
+
+std::string head(int line, std::string_view name = "t.idx") {
+  return "!! Input index error (file = " + std::string(name) + ", line = " + std::to_string(line) +
+         "):\n   -- ";
+}
+
+std::string scanned(std::string_view body, int accepted, int rejected,
+                    std::string_view name = "t.idx") {
+  return "Scanning input file " + std::string(name) + "..." + std::string(body) + "done (" +
+         std::to_string(accepted) + " entries accepted, " + std::to_string(rejected) +
+         " rejected).\n";
+}
+
+struct scan_case {
+  const char* name;
+  std::string input;
+  std::string entries;
+  std::string body;  // the transcript between the opening text and the summary
+  int accepted;
+  int rejected;
+};
+
+std::ostream& operator<<(std::ostream& os, const scan_case& c) { return os << c.name; }
+
+class RawScannerLines : public ::testing::TestWithParam<scan_case> {};
+
+TEST_P(RawScannerLines, EntriesAndTranscript) {
+  const scan_case& c = GetParam();
+  scan_fixture f;
+  f.scan(c.input);
+  EXPECT_EQ(f.entries(), c.entries);
+  EXPECT_EQ(f.transcript.contents(), scanned(c.body, c.accepted, c.rejected));
+  EXPECT_EQ(f.d.counters.file_entries, c.accepted + c.rejected);
+  EXPECT_EQ(f.d.counters.file_rejected, c.rejected);
+  EXPECT_EQ(f.store.list.size, c.accepted);
+}
+
+const std::string missing = "Missing arguments -- need two (premature LFD).\n";
+const std::string first_too_long = "First argument too long (max 1024).\n";
+const std::string second_too_long = "Second argument too long (max 16).\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RawScannerLines,
+    ::testing::Values(
+        scan_case{"EmptyInput", "", "", "", 0, 0},
+        scan_case{"BlankLinesCountButBeginNothing", "\n \t \n\\indexentry{a}{1}\n\n", "a{1}:3",
+                  ".", 1, 0},
+        scan_case{"BlanksOutsideArgumentsAndInKeyword", " \\index entry \t{a} {1}  \n",
+                  "a{1}:1", ".", 1, 0},
+        scan_case{"NestedDelimitersStayInKey", "\\indexentry{a{b}c}{1}\n", "a{b}c{1}:1", ".", 1,
+                  0},
+        scan_case{"QuoteBeforeClosingDelimiter", "\\indexentry{a\"}b}{1}\n", "a}b{1}:1", ".",
+                  1, 0},
+        scan_case{"QuoteBeforeOpeningDelimiter", "\\indexentry{a\"{b}{1}\n", "a{b{1}:1", ".",
+                  1, 0},
+        scan_case{"EscapeBeforeClosingDelimiter", "\\indexentry{a\\}b}{1}\n", "a\\}b{1}:1",
+                  ".", 1, 0},
+        scan_case{"QuotedLineFeedCountsButContinues", "\\indexentry{a\"\nb}{1}\n",
+                  "a\nb{1}:2", ".", 1, 0},
+        scan_case{"LastLineWithoutLineFeed", "\\indexentry{a}{1}\n\\indexentry{b}{2}",
+                  "a{1}:1 b{2}:2", ".", 2, 0},
+        scan_case{"PageBlanksAtBothEnds", "\\indexentry{a}{ 12 }\n", "a{12}:1", ".", 1, 0},
+        scan_case{"CrLfReadsAsLf", "\\indexentry{a}{1}\r\n\r\n\\indexentry{b}{2}\r\n",
+                  "a{1}:1 b{2}:3", ".", 2, 0},
+        scan_case{"CrInsideKeyIsOrdinary", "\\indexentry{a\rb}{1}\n", "a\rb{1}:1", ".", 1,
+                  0},
+        scan_case{"CrAfterPageIsRejected", "\\indexentry{a}{1}\rx\n\\indexentry{b}{2}\n",
+                  "b{2}:2",
+                  "\n" + head(1) +
+                      "No closing delimiter for second argument (illegal character `\r').\n.",
+                  1, 1},
+        scan_case{"CrAtEndOfInput", "\\indexentry{a}{1}\r", "",
+                  "\n" + head(1) +
+                      "No closing delimiter for second argument (illegal character `\r').\n",
+                  0, 1},
+        scan_case{"ZeroByteInKey", std::string("\\indexentry{a\0b}{1}\n", 20),
+                  std::string("a\0b{1}:1", 8), ".", 1, 0},
+        scan_case{"ZeroByteInPage", std::string("\\indexentry{a}{\0}\n", 18), "",
+                  "\n" + head(1) + std::string("Illegal page number \0.\n", 23), 0, 1},
+        // An input may end in every state.
+        scan_case{"EndsInKeyword", "\\indexen", "", "\n" + head(1) + missing, 0, 1},
+        scan_case{"EndsAfterKeyword", "\\indexentry \t", "", "\n" + head(1) + missing, 0, 1},
+        scan_case{"EndsAfterFirstArgument", "\\indexentry{a}", "", "\n" + head(1) + missing, 0,
+                  1},
+        scan_case{"LineEndsAfterFirstArgument", "\\indexentry{a} \n", "",
+                  "\n" + head(1) + missing, 0, 1},
+        scan_case{"EndsInFirstArgument", "\\indexentry{ab", "", "\n" + head(1) + first_too_long,
+                  0, 1},
+        scan_case{"EndsAfterQuote", "\\indexentry{ab\"", "", "\n" + head(1) + first_too_long, 0,
+                  1},
+        scan_case{"EndsAfterQuotedLineFeed", "\\indexentry{ab\"\n", "",
+                  "\n" + head(1) + first_too_long, 0, 1},
+        scan_case{"EndsAtSecondOpening", "\\indexentry{a}{", "",
+                  "\n" + head(1) + second_too_long, 0, 1},
+        scan_case{"EndsInSecondArgument", "\\indexentry{a}{1", "",
+                  "\n" + head(1) + second_too_long, 0, 1},
+        scan_case{"EndsInSecondArgumentAfterBlank", "\\indexentry{a}{1 ", "",
+                  "\n" + head(1) + "Illegal space within numerals in second argument.\n", 0, 1},
+        scan_case{"EndsAfterSecondArgument", "\\indexentry{a}{1} \t", "a{1}:1", ".", 1, 0},
+        // Malformed lines; two errors in a row share one leading newline.
+        scan_case{"UnknownKeyword", "\\foo{z}{1}\n\\indexentry{a}{1}\n", "a{1}:2",
+                  "\n" + head(1) + "Unknown index keyword \\foo.\n.", 1, 1},
+        scan_case{"KeywordCaseMatters", "\\IndexEntry{a}{1}\n", "",
+                  "\n" + head(1) + "Unknown index keyword \\IndexEntry.\n", 0, 1},
+        scan_case{"OpeningDelimiterFirst", "{a}{1}\n", "",
+                  "\n" + head(1) + "Unknown index keyword {a}.\n", 0, 1},
+        scan_case{"CommentLine", "% just a comment\n", "", "\n" + head(1) + missing, 0, 1},
+        scan_case{"NoSecondArgument", "\\indexentry{w}\n\\indexentry{v}{1}x\n", "",
+                  "\n" + head(1) + missing + head(2) +
+                      "No closing delimiter for second argument (illegal character `x').\n",
+                  0, 2},
+        scan_case{"NoOpeningDelimiter", "\\indexentry{a}x{1}\n", "",
+                  "\n" + head(1) +
+                      "No opening delimiter for second argument (illegal character `x').\n",
+                  0, 1},
+        scan_case{"IncompleteFirstArgument", "\\indexentry{a\n}{1}\n", "",
+                  "\n" + head(1) + "Incomplete first argument (premature LFD).\n" + head(2) +
+                      "Unknown index keyword }.\n",
+                  0, 2},
+        scan_case{"IncompleteSecondArgument", "\\indexentry{a}{1\n2}\n", "",
+                  "\n" + head(1) + "Incomplete second argument (premature LFD).\n" + head(2) +
+                      missing,
+                  0, 2},
+        scan_case{"SpaceInsidePage", "\\indexentry{y}{1 2}\n\\indexentry{z}{3}\n", "z{3}:2",
+                  "\n" + head(1) + "Illegal space within numerals in second argument.\n.", 1,
+                  1},
+        scan_case{"ErrorAfterAcceptedEntry", "\\indexentry{ok}{1}\n\\indexentry{}{1}\n",
+                  "ok{1}:1", ".\n" + head(2) + "Illegal null field.\n", 1, 1},
+        scan_case{"KeyErrorCarriesLineWhereEntryEnded", "\\indexentry{a\"\n!!b}{1}\n", "",
+                  "\n" + head(2) + "Illegal null field.\n", 0, 1},
+        scan_case{"PageError", "\\indexentry{x}{12a}\n", "",
+                  "\n" + head(1) + "Illegal Arabic digit: position 3 in 12a.\n", 0, 1}),
+    [](const ::testing::TestParamInfo<scan_case>& info) { return info.param.name; });
+
+TEST(RawScanner, FirstArgumentLimit) {
+  std::string key1023(1023, 'k');
+  std::string key1024(1024, 'k');
+  scan_fixture f;
+  f.scan("\\indexentry{" + key1023 + "}{1}\n\\indexentry{" + key1024 +
+         "}{2}\n\\indexentry{b}{3}\n");
+  EXPECT_EQ(f.entries(), key1023 + "{1}:1 b{3}:3");
+  EXPECT_EQ(f.transcript.contents(), scanned(".\n" + head(2) + first_too_long, 2, 1));
+
+  // The two bytes of a quote pair count as two.
+  scan_fixture g;
+  g.scan("\\indexentry{" + std::string(1021, 'k') + "\"x}{1}\n\\indexentry{" +
+         std::string(1022, 'k') + "\"x}{2}\n");
+  EXPECT_EQ(g.entries(), std::string(1021, 'k') + "x{1}:1");
+  EXPECT_EQ(g.d.counters.file_rejected, 1);
+
+  // Nested delimiters count too; the closing one at depth 0 does not.
+  scan_fixture h;
+  h.scan("\\indexentry{{" + std::string(1021, 'k') + "}}{1}\n");
+  EXPECT_EQ(h.entries(), "{" + std::string(1021, 'k') + "}{1}:1");
+}
+
+TEST(RawScanner, SecondArgumentLimit) {
+  scan_fixture f;
+  f.scan(
+      "\\indexentry{a}{abcdefghijklmno}\n"
+      "\\indexentry{b}{abcdefghijklmnop}\n"
+      "\\indexentry{c}{ 3 }\n");
+  EXPECT_EQ(f.entries(), "a{abcdefghijklmno}:1 c{3}:3");
+  EXPECT_EQ(f.transcript.contents(), scanned(".\n" + head(2) + second_too_long, 2, 1));
+}
+
+TEST(RawScanner, KeywordLimit) {
+  std::string k1024(1024, 'x');
+  scan_fixture f;
+  f.scan(k1024 + "{a}{1}\n" + k1024 + "y{a}{1}\n");
+  EXPECT_EQ(f.transcript.contents(),
+            scanned("\n" + head(1) + "Unknown index keyword " + k1024 + ".\n" + head(2) +
+                        "Index keyword " + k1024 + " too long (max 1024).\n",
+                    0, 2));
+}
+
+TEST(RawScanner, MegabyteLinesAreSkippedWhole) {
+  std::string mega(1 << 20, 'x');
+  scan_fixture f;
+  f.scan(mega + "\n\\indexentry{" + mega + "}{1}\n\\indexentry{a}{" + mega +
+         "}\n\\indexentry{a}{1}" + mega + "\n\\indexentry{b}{2}\n");
+  EXPECT_EQ(f.entries(), "b{2}:5");
+  EXPECT_EQ(f.transcript.contents(),
+            scanned("\n" + head(1) + "Index keyword " + mega.substr(0, 1024) +
+                        " too long (max 1024).\n" + head(2) + first_too_long + head(3) +
+                        second_too_long + head(4) +
+                        "No closing delimiter for second argument (illegal character `x').\n.",
+                    1, 4));
+}
+
+TEST(RawScanner, CompressBlanks) {
+  scan_fixture f;
+  f.options.compress_blanks = true;
+  f.scan("\\indexentry{ \t a \t\t b  }{1}\n\\indexentry{a\" }{2}\n");
+  EXPECT_EQ(f.entries(), "a b{1}:1 a{2}:2");
+
+  scan_fixture g;
+  g.scan("\\indexentry{ \t a \t\t b  }{1}\n\\indexentry{a\" }{2}\n");
+  EXPECT_EQ(g.entries(), " \t a \t\t b  {1}:1 a {2}:2");
+}
+
+TEST(RawScanner, StyleDelimitersAreBytes) {
+  scan_fixture f;
+  f.style.keyword = "\\item";
+  f.style.arg_open = '\xAB';
+  f.style.arg_close = '\xBB';
+  f.style.quote = '\xA1';
+  f.scan("\\item\xAB" "a\xA1\xBB" "b!c\xBB \xAB" "1\xBB\n\\indexentry{a}{1}\n");
+  EXPECT_EQ(f.entries(), "a\xBB" "b!c{1}:1");
+  EXPECT_EQ(f.d.counters.file_rejected, 1);
+}
+
+TEST(RawScanner, CharacterRolesWhenAStyleMakesThemBlanks) {
+  // Inside the arguments the closing delimiter is tested before blanks.
+  scan_fixture f;
+  f.style.arg_close = ' ';
+  f.scan("\\indexentry{a {1 \n");
+  EXPECT_EQ(f.entries(), "a{1}:1");
+
+  // Outside them a blank stays a blank, so it never opens an argument.
+  scan_fixture g;
+  g.style.arg_open = ' ';
+  g.scan("\\indexentry a}\n");
+  EXPECT_EQ(g.transcript.contents(), scanned("\n" + head(1) + missing, 0, 1));
+
+  // A quote that is a blank still protects the byte after it.
+  scan_fixture h;
+  h.style.quote = ' ';
+  h.scan("\\indexentry{a !b}{1}\n");
+  EXPECT_EQ(h.entries(), "a!b{1}:1");
+}
+
+TEST(RawScanner, ProgressDotsOnAcceptedEntries) {
+  std::string input;
+  for (int i = 0; i < 2001; ++i) {
+    input += "\\indexentry{k}{1}\n";
+    if (i == 500) input += "\\indexentry{bad}\n";  // rejected entries make no dots
+  }
+  scan_fixture f;
+  f.scan(input);
+  EXPECT_EQ(f.transcript.contents(),
+            scanned(".\n" + head(502) + missing + "..", 2001, 1));
+
+  scan_fixture g;
+  g.scan(input.substr(0, input.rfind("\\indexentry")));  // 2000 accepted
+  EXPECT_EQ(g.transcript.contents(), scanned(".\n" + head(502) + missing + ".", 2000, 1));
+}
+
+TEST(RawScanner, SuccessiveInputs) {
+  scan_fixture f;
+  std::string first_name = "one.idx";
+  std::string second_name = "two.idx";
+  f.scan("\\indexentry{a}{1}\n\\indexentry{}{2}\n\\indexentry{b}{3}\n", first_name);
+  f.scan("\\indexentry{c}{4}\nbad\n", second_name);
+
+  EXPECT_EQ(f.entries(), "a{1}:1 b{3}:3 c{4}:1");
+  EXPECT_EQ(f.store.list.head->input_file.data(), first_name.data());
+  EXPECT_EQ(f.store.list.tail->input_file.data(), second_name.data());
+  EXPECT_EQ(f.d.counters.file_entries, 2);
+  EXPECT_EQ(f.d.counters.file_rejected, 1);
+  EXPECT_EQ(f.d.counters.total_entries, 5);
+  EXPECT_EQ(f.d.counters.total_rejected, 2);
+  // Each input starts its own dot count, and its own line numbers.
+  EXPECT_EQ(f.transcript.contents(),
+            scanned(".\n" + head(2, "one.idx") + "Illegal null field.\n", 2, 1, "one.idx") +
+                scanned(".\n" + head(2, "two.idx") + missing, 1, 1, "two.idx"));
+}
+
+TEST(RawScanner, ProgressIsMirroredAndErrorsAreNot) {
+  scan_fixture f;
+  f.scan("\\indexentry{a}{1}\n\\indexentry{}{1}\n");
+  EXPECT_EQ(f.err.contents(), scanned(".", 1, 1));
+
+  scan_fixture quiet;
+  quiet.d.verbose = false;
+  quiet.scan("\\indexentry{a}{1}\n");
+  EXPECT_EQ(quiet.err.contents(), "");
+  EXPECT_EQ(quiet.transcript.contents(), scanned(".", 1, 0));
+}
+
+TEST(RawScanner, OpenProgressLineFromEarlierPhase) {
+  // With no dot pending (a style error ended the last line) the first head follows the
+  // opening text directly.
+  scan_fixture f;
+  f.d.dots_pending = false;
+  f.scan("x\n");
+  EXPECT_EQ(f.transcript.contents(), scanned(head(1) + missing, 0, 1));
+}
+
+// Arbitrary bytes never crash the scanner, and its counts always agree with the list.
+TEST(RawScanner, ArbitraryBytesKeepTheInvariants) {
+  const char alphabet[] = "\\indexentry{}{}!@|\"  \t\n\n\r\0ab1-iv{}x\x80\xff";
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string input;
+    std::size_t length = next() % 600;
+    for (std::size_t i = 0; i < length; ++i) {
+      uint64_t r = next();
+      input += (r & 7) == 0 ? static_cast<char>(r >> 8) : alphabet[(r >> 8) % (sizeof alphabet - 1)];
+    }
+    int32_t lines = 0;
+    for (char c : input) lines += c == '\n';
+
+    scan_fixture f;
+    f.options.compress_blanks = round % 2 == 1;
+    f.options.german_sort = round % 3 == 1;
+    f.scan(input);
+    ASSERT_EQ(f.store.list.size, f.d.counters.file_entries - f.d.counters.file_rejected);
+    ASSERT_LE(f.d.input_line_number, lines + 1);
+    int32_t previous_line = 0;
+    int32_t count = 0;
+    for (const index_entry* e = f.store.list.head; e != nullptr; e = e->next) {
+      ++count;
+      ASSERT_FALSE(e->sort_key[0].empty());
+      ASSERT_GE(e->field_count, 1);
+      ASSERT_LE(e->field_count, page_fields_max);
+      ASSERT_GE(e->page_type, 0);
+      ASSERT_LE(e->page_type, 4);
+      ASSERT_LE(e->page_text.size(), 15u);
+      ASSERT_GE(e->input_line, previous_line);
+      ASSERT_GE(e->input_line, 1);
+      ASSERT_LE(e->input_line, lines + 1);
+      previous_line = e->input_line;
+    }
+    ASSERT_EQ(count, f.store.list.size);
+  }
+}
+
+}  // namespace
+}  // namespace idxfmt

@@ -1,0 +1,381 @@
+// The index writer: preamble and postamble, items and their commands by level, groups
+// and headings, duplicates, the starting page, and the closing summary.
+#include "output/index_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/writer_test_support.h"
+
+namespace idxfmt {
+namespace {
+
+using writer_testing::default_index;
+using writer_testing::writer_fixture;
+
+const std::string group_skip = "\n\n  \\indexspace\n";
+
+TEST(IndexWriter, OneEntry) {
+  writer_fixture f;
+  f.add("a", "1");
+  EXPECT_EQ(f.write(), "\\begin{theindex}\n\n  \\item a, 1\n\n\\end{theindex}\n");
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (5 lines written, 0 warnings).\n");
+  EXPECT_EQ(f.err.contents(), f.log());
+}
+
+TEST(IndexWriter, QuietWritesOnlyTheTranscript) {
+  writer_fixture f;
+  f.d.verbose = false;
+  f.add("a", "1");
+  f.write();
+  EXPECT_EQ(f.err.contents(), "");
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (5 lines written, 0 warnings).\n");
+}
+
+TEST(IndexWriter, PrintFormShownInsteadOfSortForm) {
+  writer_fixture f;
+  f.add("alpha@\\alpha", "1");
+  f.add("alpha@\\alpha!beta@$\\beta$", "2");
+  f.add("alpha@\\alpha!gamma", "3");
+  EXPECT_EQ(f.write(), default_index("\n  \\item \\alpha, 1\n    \\subitem $\\beta$, 2"
+                                     "\n    \\subitem gamma, 3"));
+}
+
+// The same sort form with another print form is another item.
+TEST(IndexWriter, PrintFormDifferenceStartsItem) {
+  writer_fixture f;
+  f.add("a", "1");
+  f.add("a@A", "2");
+  EXPECT_EQ(f.write(), default_index("\n  \\item a, 1\n  \\item A, 2"));
+}
+
+// Item commands and delimiters marked per level so that each choice shows.
+struct marked_fixture : writer_fixture {
+  marked_fixture() {
+    style.item = {"<0>", "<1>", "<2>", "<3>"};
+    style.item_deeper = {"", "<01>", "<12>", "<23>"};
+    style.item_within = {"", "<x1>", "<x2>", "<x3>"};
+    style.delim = {"<d0>", "<d1>", "<d2>", "<d3>"};
+    style.item_lines = {0, 0, 0, 0};
+    style.item_deeper_lines = {0, 0, 0, 0};
+    style.item_within_lines = {0, 0, 0, 0};
+    style.preamble = "[";
+    style.postamble = "]";
+    style.preamble_lines = style.postamble_lines = 0;
+    style.group_skip = "|";
+    style.group_skip_lines = 0;
+  }
+};
+
+struct item_case {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> entries;
+  const char* index;
+};
+
+class ItemCommands : public ::testing::TestWithParam<item_case> {};
+
+TEST_P(ItemCommands, ChoosesCommandByLevel) {
+  marked_fixture f;
+  for (const auto& [key, page] : GetParam().entries) f.add(key, page);
+  EXPECT_EQ(f.write(), GetParam().index);
+}
+
+const item_case item_cases[] = {
+    {"DeeperAfterItemWithPages",
+     {{"a", "1"}, {"a!b", "2"}, {"a!c", "3"}, {"b", "4"}},
+     "[<0>a<d0>1<01>b<d1>2<1>c<d1>3|<0>b<d0>4]"},
+    {"DeeperAfterFurtherPage", {{"a", "1"}, {"a", "2"}, {"a!b", "3"}}, "[<0>a<d0>1, 2<1>b<d1>3]"},
+    {"FirstEntryThreeLevels", {{"a!b!c", "1"}}, "[<0>a<x1>b<x2>c<d2>1]"},
+    {"FourLevels", {{"a!b!c!d", "1"}, {"a!b!c!e", "2"}},
+     "[<0>a<x1>b<x2>c<x3>d<d3>1<3>e<d3>2]"},
+    {"NewSubitemWithDeeperLevels", {{"a", "1"}, {"a!b!c", "2"}},
+     "[<0>a<d0>1<01>b<x2>c<d2>2]"},
+    {"BackToShallowerLevel", {{"a!b!c", "1"}, {"a!d", "2"}}, "[<0>a<x1>b<x2>c<d2>1<1>d<d1>2]"},
+    {"SecondLevelTwoDeeper", {{"a!b", "1"}, {"a!b!c!d", "2"}}, "[<0>a<x1>b<d1>1<12>c<x3>d<d3>2]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ItemCommands, ::testing::ValuesIn(item_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Line counts come from the style's counts for each command, never from the text.
+TEST(IndexWriter, LinesCountedFromStyleCounts) {
+  writer_fixture f;
+  f.style.item_lines = {5, 0, 0, 0};
+  f.style.item_within_lines = {0, 7, 0, 0};
+  f.style.preamble_lines = 2;
+  f.style.postamble_lines = 4;
+  f.add("a!b", "1");
+  f.write();
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (18 lines written, 0 warnings).\n");
+}
+
+TEST(IndexWriterGroups, HeadingsUpperCase) {
+  writer_fixture f;
+  f.style.headings_flag = 1;
+  f.add("apple", "1");
+  f.add("Banana", "2");
+  f.add("berry", "3");
+  EXPECT_EQ(f.write(), default_index("A\n  \\item apple, 1" + group_skip +
+                                     "B\n  \\item Banana, 2\n  \\item berry, 3"));
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (10 lines written, 0 warnings).\n");
+}
+
+TEST(IndexWriterGroups, HeadingsLowerCase) {
+  writer_fixture f;
+  f.style.headings_flag = -1;
+  f.add("Apple", "1");
+  f.add("Banana", "2");
+  f.add("berry", "3");
+  EXPECT_EQ(f.write(), default_index("a\n  \\item Apple, 1" + group_skip +
+                                     "b\n  \\item Banana, 2\n  \\item berry, 3"));
+}
+
+TEST(IndexWriterGroups, NoHeadingsByDefault) {
+  writer_fixture f;
+  f.add("apple", "1");
+  f.add("Banana", "2");
+  f.add("berry", "3");
+  EXPECT_EQ(f.write(), default_index("\n  \\item apple, 1" + group_skip +
+                                     "\n  \\item Banana, 2\n  \\item berry, 3"));
+}
+
+TEST(IndexWriterGroups, SymbolsNumbersLetters) {
+  writer_fixture f;
+  f.add("\"!", "1");
+  f.add("3", "2");
+  f.add("12", "3");
+  f.add("a", "4");
+  EXPECT_EQ(f.write(), default_index("\n  \\item !, 1" + group_skip + "\n  \\item 3, 2\n  \\item 12, 3" +
+                                     group_skip + "\n  \\item a, 4"));
+}
+
+TEST(IndexWriterGroups, SymbolAndNumberHeadings) {
+  for (int flag : {1, -1}) {
+    writer_fixture f;
+    f.style.headings_flag = flag;
+    f.style.heading_prefix = "\n{";
+    f.style.heading_suffix = "}";
+    f.style.heading_prefix_lines = 1;
+    f.add("\"!", "1");
+    f.add("#", "2");
+    f.add("3", "3");
+    f.add("12", "4");
+    f.add("a", "5");
+    std::string sym = flag > 0 ? "Symbols" : "symbols";
+    std::string num = flag > 0 ? "Numbers" : "numbers";
+    std::string letter = flag > 0 ? "A" : "a";
+    EXPECT_EQ(f.write(), default_index("\n{" + sym + "}\n  \\item !, 1\n  \\item #, 2" + group_skip +
+                                       "\n{" + num + "}\n  \\item 3, 3\n  \\item 12, 4" + group_skip +
+                                       "\n{" + letter + "}\n  \\item a, 5"));
+    // preamble 1, three headings 3, five items 5, two group skips 6, postamble 3
+    EXPECT_EQ(f.log(), "Generating output file t.ind....done (18 lines written, 0 warnings).\n");
+  }
+}
+
+TEST(IndexWriterGroups, GermanSortNumbersAfterLetters) {
+  writer_fixture f;
+  f.options.german_sort = true;
+  f.add("\"!", "1");
+  f.add("a", "2");
+  f.add("3", "3");
+  f.add("12", "4");
+  EXPECT_EQ(f.write(), default_index("\n  \\item !, 1" + group_skip + "\n  \\item a, 2" + group_skip +
+                                     "\n  \\item 3, 3\n  \\item 12, 4"));
+}
+
+// Without german_sort a number after a letter key is not a new group (the class
+// order never puts one there, and the rule follows that order).
+TEST(IndexWriterGroups, NumberAfterLetterWithoutGermanSort) {
+  writer_fixture f;
+  f.add("a", "1");
+  f.add("3", "2");
+  EXPECT_EQ(f.write(), default_index("\n  \\item a, 1\n  \\item 3, 2"));
+}
+
+// Letter groups compare the first byte through lower_map of the code page.
+TEST(IndexWriterGroups, FirstLetterThroughCodePage) {
+  writer_fixture f;
+  f.tables.lower_map['x'] = 'a';
+  f.tables.upper_map['a'] = 'Q';
+  f.style.headings_flag = 1;
+  f.add("apple", "1");
+  f.add("xylophone", "2");
+  EXPECT_EQ(f.write(), default_index("Q\n  \\item apple, 1\n  \\item xylophone, 2"));
+}
+
+// 7 and 07 are equal numbers sorted by page: three items, one group.
+TEST(IndexWriterGroups, EqualNumbersWrittenApart) {
+  writer_fixture f;
+  f.add("7", "1");
+  f.add("07", "2");
+  f.add("7", "3");
+  EXPECT_EQ(f.write(), default_index("\n  \\item 7, 1\n  \\item 07, 2\n  \\item 7, 3"));
+}
+
+TEST(IndexWriterGroups, GroupEndsWithDelimT) {
+  writer_fixture f;
+  f.style.delim_t = ".";
+  f.add("a", "1");
+  f.add("b", "2");
+  f.add("bb", "3");
+  EXPECT_EQ(f.write(), default_index("\n  \\item a, 1." + group_skip +
+                                     "\n  \\item b, 2.\n  \\item bb, 3."));
+}
+
+// Duplicates are invisible: not written, not counted, no dot, never the previous entry.
+TEST(IndexWriter, DuplicatesSkipped) {
+  writer_fixture f;
+  f.add("a", "1");
+  f.add("a", "77").page_type = duplicate_type;
+  f.add("a!b", "2");
+  EXPECT_EQ(f.write(), default_index("\n  \\item a, 1\n    \\subitem b, 2"));
+}
+
+TEST(IndexWriter, DotPerThousandWrittenEntries) {
+  writer_fixture f;
+  for (int i = 1; i <= 1000; ++i) {
+    f.add("a", std::to_string(i));
+    f.add("a", std::to_string(i)).page_type = duplicate_type;
+  }
+  f.write();
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (5 lines written, 0 warnings).\n");
+  writer_fixture g;
+  for (int i = 1; i <= 1001; ++i) g.add("a", std::to_string(i));
+  g.write();
+  EXPECT_EQ(g.log(), "Generating output file t.ind.....done (5 lines written, 0 warnings).\n");
+}
+
+// The count of an earlier phase does not carry over: the first entry writes a dot.
+TEST(IndexWriter, ProgressStartsAfresh) {
+  writer_fixture f;
+  f.d.progress_count = 7;
+  f.add("a", "1");
+  f.write();
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (5 lines written, 0 warnings).\n");
+}
+
+TEST(IndexWriter, OnlyDuplicatesWritesEmptyIndex) {
+  writer_fixture f;
+  f.add("a", "1").page_type = duplicate_type;
+  EXPECT_EQ(f.write(), "\\begin{theindex}\n\n\n\\end{theindex}\n");
+  EXPECT_EQ(f.log(), "Generating output file t.ind...done (4 lines written, 0 warnings).\n");
+}
+
+TEST(IndexWriter, StartPageAfterPreamble) {
+  writer_fixture f;
+  f.options.start_page = true;
+  f.options.start_page_text = "xiv";
+  f.add("a", "1");
+  EXPECT_EQ(f.write(), "\\begin{theindex}\n\n  \\setcounter{page}{xiv}\n\n  \\item a, 1"
+                       "\n\n\\end{theindex}\n");
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (7 lines written, 0 warnings).\n");
+}
+
+TEST(IndexWriter, WarningCountWords) {
+  writer_fixture one;
+  one.add("a", "1");
+  one.add("a|)", "2");
+  one.write();
+  EXPECT_NE(one.log().find("done (5 lines written, 1 warning).\n"), std::string::npos);
+
+  writer_fixture two;
+  two.add("a", "1");
+  two.add("a|)", "2");
+  two.add("a|)", "3");
+  two.write();
+  EXPECT_NE(two.log().find("done (5 lines written, 2 warnings).\n"), std::string::npos);
+  EXPECT_EQ(two.d.counters.output_warnings, 2);
+}
+
+// A complete run of the default style: levels, a print form, an encapsulator, an
+// implicit range, a duplicate, two page types.
+TEST(IndexWriterRuns, DefaultStyleBook) {
+  writer_fixture f;
+  f.add("apple", "3");
+  f.add("apple!green", "5");
+  f.add("apple!red@\\textit{red}", "2");
+  f.add("Banana|textbf", "12");
+  f.add("banana", "7");
+  f.add("banana", "8");
+  f.add("banana", "9");
+  f.add("banana", "9").page_type = duplicate_type;
+  f.add("cherry", "iv");
+  f.add("cherry", "1");
+  EXPECT_EQ(f.write(),
+            "\\begin{theindex}\n\n  \\item apple, 3\n    \\subitem green, 5\n"
+            "    \\subitem \\textit{red}, 2\n\n  \\indexspace\n\n  \\item Banana, \\textbf{12}\n"
+            "  \\item banana, 7--9\n\n  \\indexspace\n\n  \\item cherry, iv, 1\n\n\\end{theindex}\n");
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (16 lines written, 0 warnings).\n");
+}
+
+// Warnings name the next output line: with the defaults the first item is line 3,
+// and every group skip and item command counts.
+TEST(IndexWriterRuns, RangeWarningsWithOutputLines) {
+  writer_fixture f;
+  f.d.output_name = "r.ind";
+  f.add("delta", "4", 4);
+  f.add("delta|textbf", "4", 5);
+  f.add("epsilon|)", "9", 6);
+  f.add("gamma|(", "2", 1);
+  f.add("gamma|emph", "3", 2);
+  f.add("gamma|)", "6", 3);
+  f.add("zeta|(textbf", "10", 7);
+  f.add("zeta|)textbf", "14", 8);
+  EXPECT_EQ(f.write(),
+            "\\begin{theindex}\n\n  \\item delta, 4, \\textbf{4}\n\n  \\indexspace\n\n"
+            "  \\item epsilon, 9\n\n  \\indexspace\n\n  \\item gamma, \\emph{3}, 2--6\n\n"
+            "  \\indexspace\n\n  \\item zeta, \\textbf{10--14}\n\n\\end{theindex}\n");
+  EXPECT_EQ(f.log(),
+            "Generating output file r.ind....\n"
+            "## Warning (input = t.idx, line = 5; output = r.ind, line = 3):\n"
+            "   -- Conflicting entries: multiple encaps for the same page under same key.\n"
+            "\n"
+            "## Warning (input = t.idx, line = 6; output = r.ind, line = 7):\n"
+            "   -- Unmatched range closing operator ).\n"
+            "\n"
+            "## Warning (input = t.idx, line = 2; output = r.ind, line = 11):\n"
+            "   -- Inconsistent page encapsulator emph within range.\n"
+            "done (17 lines written, 3 warnings).\n");
+}
+
+// A style with headings, its own delimiter and line_max; a number group first.
+TEST(IndexWriterRuns, StyledHeadings) {
+  writer_fixture f;
+  f.style.headings_flag = 1;
+  f.style.heading_prefix = "\n  \\letter{";
+  f.style.heading_prefix_lines = 1;
+  f.style.heading_suffix = "}";
+  f.style.delim[0] = " \\dotfill ";
+  f.style.line_max = 60;
+  f.add("42", "2");
+  f.add("alpha", "3");
+  f.add("Beta", "4");
+  f.add("beta", "5");
+  f.add("gamma!one", "6");
+  EXPECT_EQ(f.write(),
+            "\\begin{theindex}\n\n  \\letter{Numbers}\n  \\item 42 \\dotfill 2\n\n  \\indexspace\n\n"
+            "  \\letter{A}\n  \\item alpha \\dotfill 3\n\n  \\indexspace\n\n"
+            "  \\letter{B}\n  \\item Beta \\dotfill 4\n  \\item beta \\dotfill 5\n\n"
+            "  \\indexspace\n\n  \\letter{G}\n  \\item gamma\n    \\subitem one, 6\n\n"
+            "\\end{theindex}\n");
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (23 lines written, 0 warnings).\n");
+}
+
+// Texts longer than any fixed line buffer are written whole.
+TEST(IndexWriter, LongTextsWrittenWhole) {
+  writer_fixture f;
+  f.style.line_max = 100000;
+  std::string key(5000, 'k');
+  std::string pages;
+  for (int p = 1; p <= 2000; p += 2) {
+    f.add(key, std::to_string(p));
+    if (p > 1) pages += ", ";
+    pages += std::to_string(p);
+  }
+  EXPECT_EQ(f.write(), default_index("\n  \\item " + key + ", " + pages));
+}
+
+}  // namespace
+}  // namespace idxfmt

@@ -1,0 +1,43 @@
+// Line wrapping: a page group that would carry the line past line_max starts a new
+// line with indent_space; the only line ends the writer inserts on its own.
+#include "output/line_wrap.h"
+
+#include <cstdint>
+
+namespace idxfmt {
+
+// The measure counts the line's own bytes, the page group, and the indent of a
+// continuation line (so a continuation line counts its indent_space a second time).
+// The delim_n that may follow the group is not measured.
+static bool break_needed(const writer_state& w) {
+  int64_t n = static_cast<int64_t>(w.line_buffer.size()) +
+              static_cast<int64_t>(w.page_buffer.size()) + w.continuation_indent;
+  return n > w.style.line_max;
+}
+
+void wrap_line(writer_state& w, bool last) {
+  bool wrap = break_needed(w);
+  if (last) {
+    w.out.write(w.line_buffer);
+    if (wrap) {
+      w.out.put('\n');
+      ++w.d.counters.output_lines;
+      w.out.write(w.style.indent_space);
+      w.continuation_indent = w.style.indent_length;
+    }
+    w.out.write(w.page_buffer);
+    w.line_buffer.clear();
+    return;
+  }
+  if (wrap) {
+    w.out.write(w.line_buffer);
+    w.out.put('\n');
+    ++w.d.counters.output_lines;
+    w.line_buffer.assign(w.style.indent_space);
+    w.continuation_indent = w.style.indent_length;
+  }
+  w.line_buffer.append(w.page_buffer);
+  w.line_buffer.append(w.style.delim_n);
+}
+
+}  // namespace idxfmt

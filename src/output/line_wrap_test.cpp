@@ -1,0 +1,145 @@
+// Line wrapping: the measure against line_max, what a break writes and counts, and
+// long page lists broken over continuation lines.
+#include "output/line_wrap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/writer_test_support.h"
+
+namespace idxfmt {
+namespace {
+
+using writer_testing::default_index;
+using writer_testing::writer_fixture;
+
+struct wrap_fixture : writer_fixture {
+  writer_state w{d, style, options, tables, out};
+
+  // line_buffer and page_buffer of the given lengths; line_max at their sum + slack.
+  void prepare(std::size_t line_len, std::size_t page_len, int32_t slack) {
+    w.line_buffer.assign(line_len, 'x');
+    w.page_buffer.assign(page_len, 'p');
+    style.line_max = static_cast<int32_t>(line_len + page_len) + slack;
+  }
+};
+
+TEST(LineWrap, MeasureEqualToLineMaxFits) {
+  for (bool last : {true, false}) {
+    wrap_fixture f;
+    f.prepare(10, 5, 0);
+    wrap_line(f.w, last);
+    EXPECT_EQ(f.d.counters.output_lines, 0) << last;
+    if (last) {
+      EXPECT_EQ(f.out.contents(), std::string(10, 'x') + "ppppp");
+      EXPECT_EQ(f.w.line_buffer, "");
+    } else {
+      EXPECT_EQ(f.out.contents(), "");
+      EXPECT_EQ(f.w.line_buffer, std::string(10, 'x') + "ppppp, ");
+    }
+    EXPECT_EQ(f.w.continuation_indent, 0);
+  }
+}
+
+TEST(LineWrap, OneMoreCharacterBreaksAtEndOfItem) {
+  wrap_fixture f;
+  f.prepare(10, 5, -1);
+  wrap_line(f.w, true);
+  EXPECT_EQ(f.out.contents(), std::string(10, 'x') + "\n" + std::string(16, ' ') + "ppppp");
+  EXPECT_EQ(f.d.counters.output_lines, 1);
+  EXPECT_EQ(f.w.continuation_indent, 16);
+}
+
+TEST(LineWrap, OneMoreCharacterBreaksBeforeMorePages) {
+  wrap_fixture f;
+  f.prepare(10, 5, -1);
+  wrap_line(f.w, false);
+  EXPECT_EQ(f.out.contents(), std::string(10, 'x') + "\n");
+  EXPECT_EQ(f.w.line_buffer, std::string(16, ' ') + "ppppp, ");
+  EXPECT_EQ(f.d.counters.output_lines, 1);
+  EXPECT_EQ(f.w.continuation_indent, 16);
+}
+
+// On a continuation line the indent is measured twice: once as the blanks in the
+// line, once as continuation_indent.
+TEST(LineWrap, ContinuationLineCountsIndentTwice) {
+  wrap_fixture f;
+  f.style.indent_space = "    ";
+  f.style.indent_length = 4;
+  f.w.continuation_indent = 4;
+  f.w.line_buffer = "    1, ";  // 7 bytes + 4 indent
+  f.w.page_buffer = "22";       // measure 13
+  f.style.line_max = 13;
+  wrap_line(f.w, false);
+  EXPECT_EQ(f.d.counters.output_lines, 0);
+  EXPECT_EQ(f.w.line_buffer, "    1, 22, ");
+  f.w.page_buffer = "3";  // measure 11 + 1 + 4 = 16
+  f.style.line_max = 15;
+  wrap_line(f.w, true);
+  EXPECT_EQ(f.out.contents(), "    1, 22, \n    3");
+  EXPECT_EQ(f.d.counters.output_lines, 1);
+}
+
+TEST(LineWrap, StyleIndentAndDelimiter) {
+  wrap_fixture f;
+  f.style.indent_space = "\t";
+  f.style.indent_length = 8;
+  f.style.delim_n = "; ";
+  f.prepare(10, 5, -1);
+  wrap_line(f.w, false);
+  EXPECT_EQ(f.w.line_buffer, "\tppppp; ");
+  EXPECT_EQ(f.w.continuation_indent, 8);
+}
+
+// The odd pages 1 to 59 of one key: the first line ends after 31, the second after
+// 51; two breaks give 7 lines in all. The last page has no delimiter after it.
+TEST(LineWrapIndex, OddPagesOneToFiftyNine) {
+  writer_fixture f;
+  for (int p = 1; p <= 59; p += 2) f.add("a", std::to_string(p));
+  std::string blanks(16, ' ');
+  EXPECT_EQ(f.write(),
+            default_index("\n  \\item a, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, \n" +
+                          blanks + "33, 35, 37, 39, 41, 43, 45, 47, 49, 51, \n" + blanks +
+                          "53, 55, 57, 59"));
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (7 lines written, 0 warnings).\n");
+}
+
+// Breaks count as output lines, so a later warning names the line after them.
+TEST(LineWrapIndex, BreaksMoveWarningLines) {
+  writer_fixture f;
+  for (int p = 1; p <= 59; p += 2) f.add("a", std::to_string(p));
+  f.add("a|textbf", "59", 100);
+  f.write();
+  EXPECT_EQ(f.warnings(),
+            std::vector<std::string>{
+                "100/5: Conflicting entries: multiple encaps for the same page under same key."});
+}
+
+// A key that alone passes line_max sends its first page to a continuation line.
+TEST(LineWrapIndex, LongKeyBreaksBeforeFirstPage) {
+  writer_fixture f;
+  std::string key(70, 'k');
+  f.add(key, "1");
+  f.add(key, "3");
+  EXPECT_EQ(f.write(), default_index("\n  \\item " + key + ", \n" + std::string(16, ' ') + "1, 3"));
+  EXPECT_EQ(f.d.counters.output_lines, 3);
+}
+
+// Each item starts measuring afresh: continuation_indent does not carry over.
+TEST(LineWrapIndex, NextItemMeasuresWithoutIndent) {
+  writer_fixture f;
+  f.style.line_max = 20;
+  f.add("a", "100");
+  f.add("a", "300");
+  f.add("a", "500");
+  f.add("a", "700");
+  f.add("a", "900");
+  f.add("ab", "1000");   // "\n  \\item ab, 1000" is 17 bytes: fits only without indent
+  EXPECT_EQ(f.write(), default_index("\n  \\item a, 100, 300, \n" + std::string(16, ' ') +
+                                     "500, \n" + std::string(16, ' ') + "700, \n" +
+                                     std::string(16, ' ') + "900\n  \\item ab, 1000"));
+}
+
+}  // namespace
+}  // namespace idxfmt

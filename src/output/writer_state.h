@@ -1,0 +1,65 @@
+// The state of one output pass, shared by the index writer, the page lists and the
+// line wrapping: the entries being written, the pending page group, the explicit
+// range, and the two texts in which the current line and the latest pages are built.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "charset/code_page.h"
+#include "driver/options.h"
+#include "driver/out_stream.h"
+#include "driver/transcript.h"
+#include "input/index_entry.h"
+#include "style/style_params.h"
+
+namespace idxfmt {
+
+struct writer_state {
+  writer_state(diagnostics& diag, const style_params& style_in, const run_options& options_in,
+               const code_page_tables& tables_in, out_stream& out_in)
+      : d(diag), style(style_in), options(options_in), tables(tables_in), out(out_in) {
+    line_buffer.reserve(2048);
+    page_buffer.reserve(2048);
+  }
+
+  // What the pass reads and where it writes; output_lines and output_warnings live in
+  // d.counters.
+  diagnostics& d;
+  const style_params& style;
+  const run_options& options;
+  const code_page_tables& tables;
+  out_stream& out;
+
+  const index_entry* current_entry = nullptr;
+  const index_entry* previous_entry = nullptr;  // duplicates skipped do not count
+  int item_level = 0;      // first level where the keys differ; 4 when all are equal
+  int previous_level = 0;  // item_level as it was before the current entry
+  std::string_view current_encap;  // without a leading range-open or range-close
+
+  // The pending page group: pages accepted for the current item, not yet formatted.
+  const index_entry* pending_first = nullptr;
+  const index_entry* pending_last = nullptr;
+  std::string_view pending_encap;
+
+  bool in_explicit_range = false;
+  const index_entry* range_opener = nullptr;
+  bool range_merged = false;  // pages were joined while an explicit range was open
+
+  // Grown as long texts need, and reused: assigning keeps the capacity, so once the
+  // longest line has been seen nothing more is allocated.
+  std::string line_buffer;  // the unfinished output line: item text, then pages
+  std::string page_buffer;  // the latest formatted page group
+  int32_t continuation_indent = 0;  // indent_length after a break inside the item
+};
+
+// One output warning: the head naming the entry and the next output line, the
+// message, and the count. Warnings go to the transcript only.
+inline void output_warning(writer_state& w, const index_entry& entry, std::string_view message) {
+  warning_head(w.d, entry.input_file, entry.input_line);
+  transcript_write(w.d, message);
+  ++w.d.counters.output_warnings;
+}
+
+}  // namespace idxfmt

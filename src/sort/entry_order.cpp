@@ -1,0 +1,152 @@
+// Index order: entries compare level by level by sort key and print key, then by page,
+// encapsulator and input line. Two entries equal in all of that are duplicates, and the
+// second operand of the comparison that finds them is marked for the writer to skip.
+#include "sort/entry_order.h"
+
+#include <algorithm>
+
+#include "sort/sort_table.h"
+
+namespace idxfmt {
+
+namespace {
+
+// Progress dots while sorting: one for every 1500 comparisons.
+inline constexpr int32_t sort_progress_period = 1500;
+
+bool begins_with_digit(std::string_view text) {
+  return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
+// The sign of a difference of two 32-bit values, without the risk of overflow.
+int sign_of_difference(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+}  // namespace
+
+void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
+                  const code_page_tables& tables, index_entry** table, std::size_t count) {
+  mirror_write(d, "Sorting entries...");
+  d.progress_count = 0;
+  d.counters.comparisons = 0;
+  order_context ctx{d, tables, options.german_sort, options.letter_order, style.range_open,
+                    style.range_close};
+  sort_table(table, count,
+             [&ctx](index_entry* p, index_entry* q) { return compare_entries(ctx, p, q); });
+  mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
+}
+
+int compare_entries(order_context& ctx, index_entry* p, index_entry* q) {
+  ++ctx.d.counters.comparisons;
+  progress_tick(ctx.d, sort_progress_period);
+  for (int level = 0; level < key_levels; ++level) {
+    int r = compare_keys(ctx, p->sort_key[level], q->sort_key[level]);
+    if (r == 0) r = compare_keys(ctx, p->actual_key[level], q->actual_key[level]);
+    if (r != 0) return r;
+  }
+  return compare_pages(ctx, p, q);
+}
+
+// Every key is classified afresh here, print keys and deeper levels alike.
+int compare_keys(const order_context& ctx, std::string_view x, std::string_view y) {
+  if (x.empty()) return y.empty() ? 0 : -1;
+  if (y.empty()) return 1;
+
+  const int32_t cx = key_class(x);
+  const int32_t cy = key_class(y);
+  const bool x_number = cx >= 0;
+  const bool y_number = cy >= 0;
+
+  // Numbers of any length compare by their exact value; 7 and 07 are equal.
+  if (x_number && y_number) return compare_number_keys(x, y);
+  if (x_number) {
+    if (ctx.german_sort) return 1;
+    return cy == key_class_symbol ? 1 : -1;
+  }
+  if (y_number) {
+    if (ctx.german_sort) return -1;
+    return cx == key_class_symbol ? -1 : 1;
+  }
+  if (cx == key_class_symbol && cy == key_class_symbol) return compare_symbols(ctx, x, y);
+  if (cx == key_class_symbol) return -1;
+  if (cy == key_class_symbol) return 1;
+  return compare_weighted(ctx, x, y);
+}
+
+int compare_symbols(const order_context& ctx, std::string_view x, std::string_view y) {
+  const bool x_digit = begins_with_digit(x);
+  const bool y_digit = begins_with_digit(y);
+  if (x_digit && !y_digit) return 1;
+  if (y_digit && !x_digit) return -1;
+  return compare_weighted(ctx, x, y);
+}
+
+int compare_weighted(const order_context& ctx, std::string_view x, std::string_view y) {
+  const auto& lower = ctx.tables.lower_map;
+  const auto& weights = ctx.tables.sort_weights;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    if (i == x.size()) return j == y.size() ? case_tie_break(ctx, x, y) : -1;
+    if (j == y.size()) return 1;
+    if (ctx.letter_order) {
+      // One blank of each text is passed per step; a second adjacent blank is compared.
+      if (x[i] == ' ') ++i;
+      if (y[j] == ' ') ++j;
+      const bool x_done = i == x.size();
+      const bool y_done = j == y.size();
+      if (x_done && y_done) return case_tie_break(ctx, x, y);
+      if (x_done) return -1;
+      if (y_done) return 1;
+    }
+    const uint8_t bx = lower[static_cast<unsigned char>(x[i])];
+    const uint8_t by = lower[static_cast<unsigned char>(y[j])];
+    if (bx != by) return weights[bx] - weights[by];
+    ++i;
+    ++j;
+  }
+}
+
+// Only x's byte at the first difference decides; past the end of x that byte is zero,
+// which is no upper-case letter. With letter_order two texts that differ in blanks can
+// get here, and each may then compare greater than the other.
+int case_tie_break(const order_context& ctx, std::string_view x, std::string_view y) {
+  const std::size_t shared = std::min(x.size(), y.size());
+  std::size_t k = 0;
+  while (k < shared && x[k] == y[k]) ++k;
+  if (k == shared && x.size() == y.size()) return 0;
+  const unsigned char b = k < x.size() ? static_cast<unsigned char>(x[k]) : 0;
+  const bool upper = ctx.tables.letter_flags[b] != 0;
+  // Upper case first; german_sort puts lower case first.
+  if (ctx.german_sort) return upper ? 1 : -1;
+  return upper ? -1 : 1;
+}
+
+int compare_pages(const order_context& ctx, const index_entry* p, index_entry* q) {
+  const int shared = std::min(p->field_count, q->field_count);
+  for (int i = 0; i < shared; ++i) {
+    if (p->page_fields[i] != q->page_fields[i]) {
+      return sign_of_difference(p->page_fields[i], q->page_fields[i]);
+    }
+  }
+  // The page with fewer fields first: 3 before 3-1.
+  if (p->field_count != q->field_count) return p->field_count < q->field_count ? -1 : 1;
+
+  // The two ends of an explicit range keep their input order and are never duplicates.
+  auto is_range_mark = [&ctx](std::string_view encap) {
+    return !encap.empty() && (encap[0] == ctx.range_open || encap[0] == ctx.range_close);
+  };
+  if (is_range_mark(p->encap_text) || is_range_mark(q->encap_text)) {
+    return sign_of_difference(p->input_line, q->input_line);
+  }
+
+  if (p->encap_text == q->encap_text) {
+    if (p->page_type != duplicate_type && q->page_type != duplicate_type) {
+      q->page_type = duplicate_type;
+    }
+    return 0;
+  }
+  // Without an encapsulator (the empty text) first.
+  return compare_weighted(ctx, p->encap_text, q->encap_text);
+}
+
+}  // namespace idxfmt

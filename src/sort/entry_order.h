@@ -1,0 +1,44 @@
+// Index order of entries: the comparator, duplicate marks and the sort step.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "charset/code_page.h"
+#include "driver/options.h"
+#include "driver/transcript.h"
+#include "input/index_entry.h"
+#include "style/style_params.h"
+
+namespace idxfmt {
+
+struct order_context {
+  diagnostics& d;
+  const code_page_tables& tables;
+  bool german_sort;
+  bool letter_order;
+  char range_open;
+  char range_close;
+};
+
+// Sorts the entry table in place, with the progress line and the comparison count.
+void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
+                  const code_page_tables& tables, index_entry** table, std::size_t count);
+
+// The comparator: counts, ticks progress and may mark q as a duplicate.
+int compare_entries(order_context& ctx, index_entry* p, index_entry* q);
+
+// The stages of the comparator; each result counts by its sign only.
+// Two keys of one level and kind: the empty key first, then symbols, numbers and
+// letter keys (numbers last with german_sort).
+int compare_keys(const order_context& ctx, std::string_view x, std::string_view y);
+// Two symbol keys: those beginning with a digit come after all others.
+int compare_symbols(const order_context& ctx, std::string_view x, std::string_view y);
+// Two texts by the weights of their case-folded bytes; with letter_order a blank is passed.
+int compare_weighted(const order_context& ctx, std::string_view x, std::string_view y);
+// Texts equal under folding: decided by x's byte at the first raw difference.
+int case_tie_break(const order_context& ctx, std::string_view x, std::string_view y);
+// Two entries with equal keys: pages, then encapsulators; may mark q as a duplicate.
+int compare_pages(const order_context& ctx, const index_entry* p, index_entry* q);
+
+}  // namespace idxfmt

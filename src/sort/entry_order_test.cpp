@@ -1,0 +1,439 @@
+// Index order of entries: key classes, symbol and weighted comparison, the case tie-break,
+// page and encapsulator order, duplicate marks, and the sort step's transcript lines and
+// comparison counts on whole small indexes.
+#include "sort/entry_order.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "driver/out_stream.h"
+
+namespace idxfmt {
+namespace {
+
+int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+const int32_t roman_offset = style_params{}.page_type_offsets[roman_lower];
+const int32_t arabic_offset = style_params{}.page_type_offsets[arabic];
+
+class EntryOrder : public ::testing::Test {
+ protected:
+  EntryOrder() {
+    diag.err = &err;
+    diag.transcript = &transcript;
+    diag.verbose = false;
+  }
+
+  // A context over the selected set of the run's own tables.
+  order_context context() {
+    return order_context{diag, charsets.tables(), options.german_sort, options.letter_order,
+                         style.range_open, style.range_close};
+  }
+
+  int keys(std::string_view x, std::string_view y) { return sign(compare_keys(context(), x, y)); }
+
+  // An entry whose key levels are separated by '/' here, with arabic pages.
+  index_entry& entry(std::string_view key, std::vector<int32_t> pages,
+                     std::string_view encap = {}, int32_t line = 1) {
+    index_entry& e = store.emplace_back();
+    std::size_t level = 0;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= key.size(); ++k) {
+      if (k == key.size() || key[k] == '/') {
+        e.sort_key[level++] = key.substr(start, k - start);
+        start = k + 1;
+      }
+    }
+    for (std::size_t k = 0; k < pages.size(); ++k) e.page_fields[k] = pages[k] + arabic_offset;
+    e.field_count = static_cast<int16_t>(pages.size());
+    e.page_type = arabic;
+    e.encap_text = encap;
+    e.input_line = line;
+    return e;
+  }
+
+  std::vector<index_entry*> table_of_all() {
+    std::vector<index_entry*> t;
+    for (index_entry& e : store) t.push_back(&e);
+    return t;
+  }
+
+  std::vector<index_entry*> sorted() {
+    std::vector<index_entry*> t = table_of_all();
+    sort_entries(diag, style, options, charsets.tables(), t.data(), t.size());
+    return t;
+  }
+
+  static std::vector<int32_t> lines_of(const std::vector<index_entry*>& t) {
+    std::vector<int32_t> lines;
+    for (const index_entry* e : t) lines.push_back(e->input_line);
+    return lines;
+  }
+
+  int marked_count() const {
+    int n = 0;
+    for (const index_entry& e : store) n += e.page_type == duplicate_type;
+    return n;
+  }
+
+  out_stream err;
+  out_stream transcript;
+  diagnostics diag;
+  run_options options;
+  style_params style;
+  charset_state charsets;
+  std::deque<index_entry> store;
+};
+
+TEST_F(EntryOrder, KeyClassesInBothModes) {
+  for (std::string_view k : {"!", "12", "3", "apple", "Apple"}) entry(k, {1});
+  std::vector<std::string_view> order;
+  for (const index_entry* e : sorted()) order.push_back(e->sort_key[0]);
+  EXPECT_EQ(order, (std::vector<std::string_view>{"!", "3", "12", "Apple", "apple"}));
+
+  options.german_sort = true;
+  order.clear();
+  for (const index_entry* e : sorted()) order.push_back(e->sort_key[0]);
+  EXPECT_EQ(order, (std::vector<std::string_view>{"!", "apple", "Apple", "3", "12"}));
+}
+
+TEST_F(EntryOrder, CompareKeysTable) {
+  struct key_case {
+    std::string_view x, y;
+    int normal, german;
+  };
+  const key_case cases[] = {
+      {"", "", 0, 0},
+      {"", "a", -1, -1},
+      {"a", "", 1, 1},
+      {"", "!", -1, -1},
+      // Numbers by exact value, however long; leading zeros do not count.
+      {"7", "07", 0, 0},
+      {"12", "3", 1, 1},
+      {"0", "00000", 0, 0},
+      {"123456789012345678901234", "99999999999999999999999", 1, 1},
+      {"000000000000000000000000000042", "42", 0, 0},
+      {"4294967296", "4294967297", -1, -1},
+      // Number against symbol and letter keys.
+      {"3", "!", 1, 1},
+      {"!", "3", -1, -1},
+      {"3", "a", -1, 1},
+      {"a", "3", 1, -1},
+      {"3", " a", -1, 1},  // a leading blank makes a letter key
+      // Symbols: those beginning with a digit last; the rest by weight.
+      {"1st", "#", 1, 1},
+      {"#", "1st", -1, -1},
+      {"1st", "2nd", -1, -1},
+      {"[x", "!x", 1, 1},
+      {"!", "a", -1, -1},
+      {"~", "\x80", -1, -1},
+      // Letter keys by folded weight, then by case.
+      {"apple", "Banana", -1, -1},
+      {"Apple", "apple", -1, 1},
+      {"apple", "Apple", 1, -1},
+      {"ab", "ab ", -1, -1},
+      {"a b", "ab", -1, -1},  // the blank weighs its byte, below every letter
+      {"z", "\xA0", -1, -1},  // CP866 а after Latin
+      {"\xA0", "\x80", 1, -1},  // а against А: the upper-case form first
+      {"\xEF", "\xF1", 1, 1},   // я after ё
+  };
+  for (const key_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "'" << c.x << "' vs '" << c.y << "'");
+    options.german_sort = false;
+    EXPECT_EQ(keys(c.x, c.y), c.normal);
+    options.german_sort = true;
+    EXPECT_EQ(keys(c.x, c.y), c.german);
+  }
+}
+
+TEST_F(EntryOrder, CodePageChoiceAndSwapReachTheComparator) {
+  EXPECT_EQ(keys("\xA0", "z"), 1);  // CP866 а
+  swap_letter_order(charsets);
+  EXPECT_EQ(keys("\xA0", "z"), -1);  // -z: Cyrillic first
+  EXPECT_EQ(keys("1", "\xA0"), -1);  // numbers still before letter keys
+  EXPECT_EQ(keys(" ", "\xA0"), -1);  // non-letters still weigh less
+
+  // -z then -koi: koi is unswapped; а (0xC1) before ю (0xC0).
+  select_code_page(charsets, code_page::koi);
+  EXPECT_EQ(keys("\xC1", "z"), 1);
+  EXPECT_EQ(keys("\xC1", "\xC0"), -1);
+  EXPECT_EQ(keys("\xE1", "\xC1"), -1);  // А before а
+
+  // -zz on win: щ (0xF9) sorts after z and before а (0xE0).
+  select_code_page(charsets, code_page::win);
+  swap_letter_order(charsets);
+  swap_letter_order(charsets);
+  EXPECT_EQ(keys("\xF9", "z"), 1);
+  EXPECT_EQ(keys("\xF9", "\xE0"), -1);
+  EXPECT_EQ(keys("\xB2", "a"), -1);  // Ukrainian letter: a non-letter weighing 178
+}
+
+TEST_F(EntryOrder, CaseTieBreak) {
+  struct tie_case {
+    std::string_view x, y;
+    int normal, german;
+  };
+  const tie_case cases[] = {
+      {"abc", "abc", 0, 0},
+      {"Abc", "abc", -1, 1},
+      {"abc", "Abc", 1, -1},
+      {"aBc", "abC", -1, 1},  // the first difference decides
+      // Different lengths: past the end of x its byte is zero, not an upper-case letter.
+      {"ab", "abc", 1, -1},
+      {"abC", "ab", -1, 1},
+      {"abc", "ab", 1, -1},
+  };
+  for (const tie_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "'" << c.x << "' vs '" << c.y << "'");
+    options.german_sort = false;
+    EXPECT_EQ(sign(case_tie_break(context(), c.x, c.y)), c.normal);
+    options.german_sort = true;
+    EXPECT_EQ(sign(case_tie_break(context(), c.x, c.y)), c.german);
+  }
+}
+
+TEST_F(EntryOrder, LetterOrderPassesOneBlankPerStep) {
+  options.letter_order = true;
+  // Both reach the tie-break, which looks only at its first operand's byte.
+  EXPECT_EQ(keys("database", "data base"), 1);
+  EXPECT_EQ(keys("data base", "database"), 1);
+  EXPECT_EQ(keys("ab ", "ab "), 0);
+  // A trailing blank is not passed once the other text has ended.
+  EXPECT_EQ(keys("ab", "ab "), -1);
+  EXPECT_EQ(keys("ab ", "ab"), 1);
+  // Of two adjacent blanks only the first is passed; the second weighs 32.
+  EXPECT_EQ(keys("a  b", "ab"), -1);
+  EXPECT_EQ(keys("a b", "ab"), 1);  // equal up to the tie-break: ' ' is no capital
+  EXPECT_EQ(keys("a bc", "abd"), -1);
+  // Both blanks passed at the same step, then one text ends.
+  EXPECT_EQ(keys("a b", "a bc"), -1);
+
+  options.letter_order = false;
+  EXPECT_EQ(keys("database", "data base"), 1);
+  EXPECT_EQ(keys("data base", "database"), -1);
+  EXPECT_EQ(keys("a bc", "abd"), -1);
+  EXPECT_EQ(keys("a c", "ab"), -1);
+}
+
+TEST_F(EntryOrder, LevelsAndPrintFormsDecideBeforePages) {
+  index_entry& plain = entry("apple", {9}, {}, 1);
+  index_entry& sub = entry("apple/red", {1}, {}, 2);
+  index_entry& print = entry("apple/red", {1}, {}, 3);
+  print.actual_key[1] = "\\textit{red}";
+  index_entry& deep = entry("apple/red/x/y", {1}, {}, 4);
+  order_context ctx = context();
+
+  EXPECT_LT(compare_entries(ctx, &plain, &sub), 0);  // an absent level first
+  EXPECT_GT(compare_entries(ctx, &sub, &plain), 0);
+  EXPECT_LT(compare_entries(ctx, &sub, &print), 0);  // no print form first
+  EXPECT_GT(compare_entries(ctx, &print, &sub), 0);
+  EXPECT_LT(compare_entries(ctx, &sub, &deep), 0);
+  // Print forms are classified afresh: a numeric print form sorts as a number.
+  sub.actual_key[1] = "10";
+  print.actual_key[1] = "9";
+  EXPECT_GT(compare_entries(ctx, &sub, &print), 0);
+  EXPECT_EQ(marked_count(), 0);
+  EXPECT_EQ(diag.counters.comparisons, 6);
+}
+
+TEST_F(EntryOrder, PagesThenEncapsulators) {
+  struct page_case {
+    std::vector<int32_t> p_pages;
+    std::string_view p_encap;
+    int32_t p_line;
+    std::vector<int32_t> q_pages;
+    std::string_view q_encap;
+    int32_t q_line;
+    int expected;
+  };
+  const page_case cases[] = {
+      {{3}, "", 1, {3, 1}, "", 2, -1},         // fewer fields first
+      {{3, 1}, "", 1, {3}, "", 2, 1},
+      {{2, 5}, "", 1, {3}, "", 2, -1},         // the first field decides
+      {{4}, "", 9, {3}, "", 1, 1},
+      {{5}, "", 1, {5}, "textbf", 2, -1},      // no encapsulator first
+      {{5}, "textbf", 1, {5}, "", 2, 1},
+      {{5}, "emph", 1, {5}, "textbf", 2, -1},  // encapsulators by weight
+      {{5}, "textbf", 7, {5}, "(textbf", 2, 1},  // a range mark: by input line
+      {{5}, "(textbf", 2, {5}, "textbf", 7, -1},
+      {{5}, ")", 4, {5}, ")", 3, 1},           // identical range marks: never duplicates
+      {{5}, "(", 3, {5}, ")", 3, 0},
+  };
+  for (const page_case& c : cases) {
+    store.clear();
+    index_entry& p = entry("k", c.p_pages, c.p_encap, c.p_line);
+    index_entry& q = entry("k", c.q_pages, c.q_encap, c.q_line);
+    SCOPED_TRACE(::testing::Message() << "'" << c.p_encap << "' line " << c.p_line << " vs '"
+                                      << c.q_encap << "' line " << c.q_line);
+    order_context ctx = context();
+    EXPECT_EQ(sign(compare_entries(ctx, &p, &q)), c.expected);
+    EXPECT_EQ(marked_count(), 0);
+  }
+}
+
+TEST_F(EntryOrder, PageFieldsOfAnyTypeCompareAsSignedValues) {
+  index_entry& roman = entry("k", {});
+  roman.page_fields[0] = 4 + roman_offset;
+  roman.field_count = 1;
+  index_entry& high = entry("k", {});
+  high.page_fields[0] = INT32_MAX;
+  high.field_count = 1;
+  index_entry& low = entry("k", {});
+  low.page_fields[0] = INT32_MIN + 1;
+  low.field_count = 1;
+  order_context ctx = context();
+  EXPECT_LT(compare_pages(ctx, &roman, &high), 0);
+  EXPECT_GT(compare_pages(ctx, &high, &low), 0);  // no wrap in the difference
+  EXPECT_LT(compare_pages(ctx, &low, &high), 0);
+}
+
+TEST_F(EntryOrder, DuplicatesMarkTheSecondOperandOnce) {
+  index_entry& seven = entry("7", {5}, "textbf", 1);
+  index_entry& oh_seven = entry("07", {5}, "textbf", 2);
+  index_entry& third = entry("7", {5}, "textbf", 3);
+  order_context ctx = context();
+
+  EXPECT_EQ(compare_entries(ctx, &seven, &oh_seven), 0);
+  EXPECT_EQ(oh_seven.page_type, duplicate_type);
+  EXPECT_EQ(seven.page_type, arabic);
+  // A marked operand prevents a further mark.
+  EXPECT_EQ(compare_entries(ctx, &oh_seven, &third), 0);
+  EXPECT_EQ(third.page_type, arabic);
+  EXPECT_EQ(compare_entries(ctx, &third, &oh_seven), 0);
+  EXPECT_EQ(seven.page_type, arabic);
+  EXPECT_EQ(third.page_type, arabic);
+  // Two unmarked equals: the second operand is marked, whichever it is.
+  EXPECT_EQ(compare_entries(ctx, &third, &seven), 0);
+  EXPECT_EQ(seven.page_type, duplicate_type);
+  EXPECT_EQ(third.page_type, arabic);
+}
+
+TEST_F(EntryOrder, SortingTwoDuplicatesMarksTheLaterEntry) {
+  entry("7", {5}, {}, 1);
+  entry("07", {5}, {}, 2);
+  std::vector<index_entry*> t = sorted();
+  EXPECT_EQ(lines_of(t), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(t[0]->page_type, arabic);
+  EXPECT_EQ(t[1]->page_type, duplicate_type);
+  EXPECT_EQ(transcript.contents(), "Sorting entries....done (2 comparisons).\n");
+}
+
+TEST_F(EntryOrder, ThreeIdenticalEntriesLeaveOneUnmarked) {
+  for (int32_t line : {1, 2, 3}) entry("same", {8}, {}, line);
+  std::vector<index_entry*> t = sorted();
+  // The sentinel pass compares the first with each of the others and marks both.
+  EXPECT_EQ(lines_of(t), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(t[0]->page_type, arabic);
+  EXPECT_EQ(t[1]->page_type, duplicate_type);
+  EXPECT_EQ(t[2]->page_type, duplicate_type);
+}
+
+TEST_F(EntryOrder, SortLineAndProgressDots) {
+  entry("only", {1});
+  diag.verbose = true;
+  diag.counters.comparisons = 77;
+  diag.progress_count = 5;
+  sorted();
+  // One entry: no comparison and no dot; the counters start over.
+  EXPECT_EQ(transcript.contents(), "Sorting entries...done (0 comparisons).\n");
+  EXPECT_EQ(err.contents(), transcript.contents());
+  EXPECT_EQ(diag.counters.comparisons, 0);
+
+  // A dot at the 1st and the 1501st comparison.
+  out_stream dots;
+  diag.transcript = &dots;
+  diag.verbose = false;
+  diag.progress_count = 0;
+  index_entry& a = entry("a", {1});
+  index_entry& b = entry("b", {1});
+  order_context ctx = context();
+  for (int k = 0; k < 1500; ++k) compare_entries(ctx, &a, &b);
+  EXPECT_EQ(dots.contents(), ".");
+  compare_entries(ctx, &a, &b);
+  EXPECT_EQ(dots.contents(), "..");
+  EXPECT_TRUE(diag.dots_pending);
+}
+
+// Whole small indexes: the order, the duplicate marks and the comparison count that
+// the transcript reports.
+TEST_F(EntryOrder, BookIndex) {
+  entry("apple", {3}, {}, 1);
+  entry("apple/green", {5}, {}, 2);
+  entry("apple/red", {2}, {}, 3).actual_key[1] = "\\textit{red}";
+  entry("banana", {7}, {}, 4);
+  entry("banana", {8}, {}, 5);
+  entry("banana", {9}, {}, 6);
+  entry("banana", {9}, {}, 7);
+  entry("Banana", {12}, "textbf", 8);
+  index_entry& roman = entry("cherry", {}, {}, 9);
+  roman.page_fields[0] = 4 + roman_offset;  // iv
+  roman.field_count = 1;
+  roman.page_type = roman_lower;
+  entry("cherry", {1}, {}, 10);
+
+  std::vector<index_entry*> t = sorted();
+  std::vector<int32_t> lines = lines_of(t);
+  EXPECT_EQ(std::vector<int32_t>(lines.begin(), lines.begin() + 6),
+            (std::vector<int32_t>{1, 2, 3, 8, 4, 5}));
+  EXPECT_EQ(std::vector<int32_t>(lines.begin() + 8, lines.end()),
+            (std::vector<int32_t>{9, 10}));
+  EXPECT_EQ(marked_count(), 1);
+  EXPECT_TRUE(store[5].page_type == duplicate_type || store[6].page_type == duplicate_type);
+  EXPECT_EQ(transcript.contents(), "Sorting entries....done (34 comparisons).\n");
+}
+
+TEST_F(EntryOrder, ExplicitRanges) {
+  entry("gamma", {2}, "(", 1);
+  entry("gamma", {3}, "emph", 2);
+  entry("gamma", {6}, ")", 3);
+  entry("delta", {4}, {}, 4);
+  entry("delta", {4}, "textbf", 5);
+  entry("epsilon", {9}, ")", 6);
+  entry("zeta", {10}, "(textbf", 7);
+  entry("zeta", {14}, ")textbf", 8);
+  std::vector<index_entry*> t = sorted();
+  EXPECT_EQ(lines_of(t), (std::vector<int32_t>{4, 5, 6, 1, 2, 3, 7, 8}));
+  EXPECT_EQ(marked_count(), 0);
+  EXPECT_EQ(transcript.contents(), "Sorting entries....done (24 comparisons).\n");
+}
+
+TEST_F(EntryOrder, WindowsCodePageSwapped) {
+  select_code_page(charsets, code_page::win);
+  swap_letter_order(charsets);
+  entry("\xC1\xE5\xEB\xEA\xE0", {1}, {}, 1);  // Белка
+  entry("\xE0\xE1\xE2", {2}, {}, 2);          // абв
+  entry("Zebra", {3}, {}, 3);
+  entry("apple", {4}, {}, 4);
+  entry("\xA8\xEB\xEA\xE0", {5}, {}, 5);  // Ёлка
+  entry("\xC5\xE6", {6}, {}, 6);          // Еж
+  std::vector<index_entry*> t = sorted();
+  EXPECT_EQ(lines_of(t), (std::vector<int32_t>{2, 1, 6, 5, 4, 3}));
+  EXPECT_EQ(transcript.contents(), "Sorting entries....done (18 comparisons).\n");
+}
+
+TEST_F(EntryOrder, SmallIndexesAndTheirCounts) {
+  entry("a", {1}, {}, 1);
+  entry("b", {2}, {}, 2);
+  entry("a", {2}, {}, 3);
+  entry("c", {3}, {}, 4);
+  std::vector<index_entry*> t = sorted();
+  EXPECT_EQ(lines_of(t), (std::vector<int32_t>{1, 3, 2, 4}));
+  EXPECT_EQ(transcript.contents(), "Sorting entries....done (9 comparisons).\n");
+
+  // Forty pages of one key, already in order.
+  store.clear();
+  out_stream second;
+  diag.transcript = &second;
+  for (int32_t k = 0; k < 40; ++k) entry("a", {2 * k + 1}, {}, k + 1);
+  t = sorted();
+  std::vector<int32_t> in_order;
+  for (int32_t k = 1; k <= 40; ++k) in_order.push_back(k);
+  EXPECT_EQ(lines_of(t), in_order);
+  EXPECT_EQ(second.contents(), "Sorting entries....done (190 comparisons).\n");
+}
+
+}  // namespace
+}  // namespace idxfmt

@@ -1,0 +1,17 @@
+// The style file reader: redefines the style parameters a style file names.
+#pragma once
+
+#include <string_view>
+
+#include "charset/code_page.h"
+#include "driver/transcript.h"
+#include "style/style_params.h"
+
+namespace idxfmt {
+
+// Reads the whole style file (its bytes, as text: CR LF reads as LF). d.style_path
+// must name it. Never fails: every problem is a counted style error.
+void read_style_file(diagnostics& d, style_params& style, const code_page_tables& tables,
+                     std::string_view bytes);
+
+}  // namespace idxfmt
