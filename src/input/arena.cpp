@@ -1,19 +1,57 @@
-// Block allocation for the arena.
+// Block allocation for the arena. After a first small block the blocks grow with the
+// arena and are laid out in whole huge pages, so that a large index (hundreds of
+// megabytes of records) costs a few hundred page faults instead of tens of thousands.
 #include "input/arena.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "driver/fatal.h"
 
 namespace idxfmt {
 
+namespace {
+
+constexpr std::size_t first_block = std::size_t{1} << 20;
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+constexpr std::size_t largest_block = std::size_t{32} << 20;
+
+// Asks the system to back the range with huge pages. Only a hint: when it is refused,
+// the memory works the same, with more page faults.
+void advise_huge_pages([[maybe_unused]] char* start, [[maybe_unused]] std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  madvise(start, size, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
 void arena::grow(std::size_t at_least) {
-  std::size_t size = std::size_t{1} << 20;
-  if (reserved_ >= (std::size_t{64} << 20)) size = std::size_t{16} << 20;
+  bool large = reserved_ > 0;
+  std::size_t size = large ? std::clamp(reserved_, huge_page, largest_block) : first_block;
   if (size < at_least) size = at_least;
-  char* block = new (std::nothrow) char[size];
+  // A large block starts on a huge page boundary and spans whole huge pages; the slack
+  // before the boundary is never touched, so it costs address space only.
+  std::size_t slack = 0;
+  if (large) {
+    size = (size + huge_page - 1) / huge_page * huge_page;
+    slack = huge_page;
+  }
+  char* block = new (std::nothrow) char[size + slack];
   if (block == nullptr) fatal_stop("Not enough core...abort.\n");
   blocks_.emplace_back(block);
-  // Keep blocks aligned for records: new[] of char is aligned for max_align_t.
-  next_ = block;
+  // new[] of char is aligned for max_align_t, and so is a huge page boundary.
+  char* start = block;
+  if (large) {
+    auto address = reinterpret_cast<std::uintptr_t>(block);
+    start = block + ((huge_page - address % huge_page) % huge_page);
+    advise_huge_pages(start, size);
+  }
+  next_ = start;
   left_ = size;
   reserved_ += size;
 }

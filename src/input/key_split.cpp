@@ -87,14 +87,34 @@ struct key_splitter {
       store.four_level_notice_pending = false;
     }
 
+    const char escape = style.escape;
+    const char quote = style.quote;
+    const char level_char = style.level;
+    const char encap = style.encap;
+    const char actual = style.actual;
     for (;;) {
+      // A run of plain bytes, none of which can end, reject or quote anything, is copied
+      // at once (it cannot outgrow the argument it is taken from).
+      std::size_t plain = pos;
+      while (plain < arg.size()) {
+        char c = arg[plain];
+        if (c == escape || c == quote || c == level_char || c == encap || c == actual) break;
+        ++plain;
+      }
+      if (plain != pos) {
+        std::memcpy(out + used, arg.data() + pos, plain - pos);
+        used += plain - pos;
+        field.length += static_cast<uint32_t>(plain - pos);
+        pos = plain;
+      }
+
       std::size_t escapes = 0;
-      while (pos < arg.size() && arg[pos] == style.escape) {
+      while (pos < arg.size() && arg[pos] == escape) {
         if (!copy(field, arg[pos], kind)) return false;
         ++pos;
         ++escapes;
       }
-      if (pos < arg.size() && arg[pos] == style.quote) {
+      if (pos < arg.size() && arg[pos] == quote) {
         if (escapes % 2 == 0) {
           // The quote is left out and protects the character after it. A quote that
           // ends the argument has nothing to protect: it is dropped and the field ends.
@@ -111,13 +131,13 @@ struct key_splitter {
       }
       if (pos >= arg.size()) break;
       char c = arg[pos];
-      if ((level_ends && c == style.level) || (encap_ends && c == style.encap) ||
-          (actual_ends && c == style.actual)) {
+      if ((level_ends && c == level_char) || (encap_ends && c == encap) ||
+          (actual_ends && c == actual)) {
         break;
       }
       if (!copy(field, c, kind)) return false;
-      if ((level_rejects && c == style.level) || (encap_rejects && c == style.encap) ||
-          (actual_rejects && c == style.actual)) {
+      if ((level_rejects && c == level_char) || (encap_rejects && c == encap) ||
+          (actual_rejects && c == actual)) {
         return reject("Extra `%c' at position %d of first argument.\n", c,
                       static_cast<int>(pos + 1));
       }
@@ -200,8 +220,9 @@ struct key_splitter {
         continue;
       }
       if (key_read) {
-        // Only a level character can stand here: the key before it ended on it.
-        if (level == key_levels - 1) break;  // cannot happen: a level 3 key rejects it
+        // Only a level character can stand here: the key before it ended on it. A level 3
+        // field refuses that character, so the level never passes 3.
+        if (level == key_levels - 1) break;
         ++level;
         ++pos;
       }

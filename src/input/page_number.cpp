@@ -3,6 +3,8 @@
 // page compositor, and every field is stored as its value plus its type's offset.
 #include "input/page_number.h"
 
+#include <string>
+
 namespace idxfmt {
 
 namespace {
@@ -38,7 +40,9 @@ struct page_parser {
 
   // True when the text at pos begins with the page compositor (always, when it is empty).
   bool at_compositor(std::size_t pos) const {
-    return pos <= text.size() && text.substr(pos).starts_with(style.page_compositor);
+    const std::string& compositor = style.page_compositor;
+    if (compositor.size() == 1) return pos < text.size() && text[pos] == compositor[0];
+    return pos <= text.size() && text.substr(pos).starts_with(compositor);
   }
 
   template <class... Args>

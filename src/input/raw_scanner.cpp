@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "input/key_split.h"
 #include "input/page_number.h"
@@ -47,6 +48,11 @@ struct raw_scanner {
   int arg_open;
   int arg_close;
 
+  // The keyword can be matched in one comparison: none of its bytes has a role of its
+  // own while a keyword is read (blank, line end, carriage return, opening delimiter),
+  // and the opening delimiter is no blank or line end byte either.
+  bool keyword_plain = false;
+
   // Bytes that end a plain run inside the first argument: every character with a role
   // there, and the carriage return, which may be the first half of a line end.
   std::array<bool, 256> first_special{};
@@ -72,6 +78,23 @@ struct raw_scanner {
                    '\r'}) {
       first_special[static_cast<unsigned char>(c)] = true;
     }
+    const std::string& k = style.keyword;
+    keyword_plain = !k.empty() && k.size() <= keyword_max && !is_blank(arg_open) &&
+                    arg_open != '\n' && arg_open != '\r';
+    for (char c : k) {
+      if (is_blank(c) || c == '\n' || c == '\r' || c == style.arg_open) keyword_plain = false;
+    }
+  }
+
+  // True when the byte just read begins the whole keyword, directly followed by the
+  // opening delimiter; the scanner then stands after that delimiter.
+  bool take_whole_keyword() {
+    const std::string& k = style.keyword;
+    const unsigned char* begin = p - 1;
+    if (!keyword_plain || static_cast<std::size_t>(end - begin) <= k.size()) return false;
+    if (std::memcmp(begin, k.data(), k.size()) != 0 || begin[k.size()] != arg_open) return false;
+    p = begin + k.size() + 1;
+    return true;
   }
 
   // The next byte as text: a carriage return directly followed by a line feed reads as
@@ -252,6 +275,10 @@ struct raw_scanner {
           if (c == end_of_input) return;
           if (c == '\n') break;
           ++d.counters.file_entries;
+          if (take_whole_keyword()) {
+            state = read_first_argument() ? scan_state::after_key : scan_state::between_entries;
+            break;
+          }
           keyword_text[0] = static_cast<char>(c);
           keyword_length = 1;
           state = scan_state::keyword;

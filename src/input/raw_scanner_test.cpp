@@ -278,6 +278,14 @@ TEST(RawScanner, CharacterRolesWhenAStyleMakesThemBlanks) {
   g.scan("\\indexentry a}\n");
   EXPECT_EQ(g.transcript.contents(), scanned("\n" + head(1) + missing, 0, 1));
 
+  // A line end that closes an argument counts its line; an input ending right after it
+  // has no unfinished line left to count.
+  scan_fixture e;
+  e.style.arg_close = '\n';
+  e.scan("\\indexentry{a\n{1\n");
+  EXPECT_EQ(e.entries(), "a{1}:2");
+  EXPECT_EQ(e.d.input_line_number, 2);
+
   // A quote that is a blank still protects the byte after it.
   scan_fixture h;
   h.style.quote = ' ';
