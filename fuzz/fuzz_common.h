@@ -38,7 +38,9 @@ struct pipeline {
     scan_index_file(d, style, options, entries, raw, "fuzz.idx");
     d.counters.accepted_count = d.counters.total_entries - d.counters.total_rejected;
     std::vector<index_entry*> table;
-    for (index_entry* e = entries.list.head; e != nullptr; e = e->next) table.push_back(e);
+    for (int32_t k = 0; k < entries.list.size(); ++k) {
+      table.push_back(&entries.list[static_cast<std::size_t>(k)]);
+    }
     if (table.empty()) return;
     sort_entries(d, style, options, charsets.tables(), table.data(), table.size());
     write_index(d, style, options, charsets.tables(), table.data(), table.size(), output);

@@ -8,7 +8,7 @@
 # expected/{stdout,stderr,status} plus expected/files/ (every file the run creates).
 set -u
 prog=$1
-case_dir=$2
+case_dir=$(cd "$2" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/idxfmt-case.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

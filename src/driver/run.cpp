@@ -176,10 +176,10 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
   if (d.counters.accepted_count < 1) {
     mirror_printf(d, "Nothing written in %s.\n", r.output_name);
   } else {
-    if (r.entries.list.head == nullptr) fatal_stop("No valid index entries collected.\n");
-    std::vector<index_entry*> table;
-    table.reserve(static_cast<std::size_t>(d.counters.accepted_count));
-    for (index_entry* e = r.entries.list.head; e != nullptr; e = e->next) table.push_back(e);
+    entry_list& list = r.entries.list;
+    if (list.empty()) fatal_stop("No valid index entries collected.\n");
+    std::vector<index_entry*> table(static_cast<std::size_t>(list.size()));
+    for (std::size_t k = 0; k < table.size(); ++k) table[k] = &list[k];
     sort_entries(d, r.style, r.options, r.charsets.tables(), table.data(), table.size());
     write_index(d, r.style, r.options, r.charsets.tables(), table.data(), table.size(), *r.output);
     mirror_printf(d, "Output written in %s.\n", r.output_name);

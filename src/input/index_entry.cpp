@@ -1,27 +1,66 @@
-// Entry records, the entry list and key classification.
+// Entry records, their text blocks, the entry list and key classification.
 #include "input/index_entry.h"
 
 #include <climits>
-#include <new>
+#include <cstring>
+
+#include "driver/fatal.h"
 
 namespace idxfmt {
 
-index_entry* new_index_entry(entry_store& store) {
-  return new (store.texts.allocate(sizeof(index_entry))) index_entry();
+index_entry& entry_list::push_back(const index_entry& e) {
+  std::size_t k = static_cast<std::size_t>(size_);
+  if (k % chunk_size == 0) {
+    chunks_.emplace_back(new (std::nothrow) index_entry[chunk_size]);
+    if (!chunks_.back()) fatal_stop("Not enough core...abort.\n");
+  }
+  index_entry& slot = chunks_[k / chunk_size][k % chunk_size];
+  slot = e;
+  ++size_;
+  return slot;
 }
 
-void append_entry(entry_list& list, index_entry* e, std::string_view input_name,
-                  int32_t input_line) {
-  e->input_file = input_name;
-  e->input_line = input_line;
-  e->next = nullptr;
-  if (list.tail == nullptr) {
-    list.head = e;
-  } else {
-    list.tail->next = e;
+void set_key_texts(entry_store& store, index_entry& e, const std::string_view sort[key_levels],
+                   const std::string_view actual[key_levels], std::string_view encap) {
+  std::size_t total = encap.size();
+  for (int l = 0; l < key_levels; ++l) total += sort[l].size() + actual[l].size();
+  char* block = total == 0 ? nullptr : static_cast<char*>(store.texts.allocate_bytes(total));
+  char* out = block;
+  auto put = [&out](std::string_view text) {
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    return static_cast<uint16_t>(text.size());
+  };
+  for (int l = 0; l < key_levels; ++l) {
+    e.key_lengths[2 * l] = put(sort[l]);
+    e.key_lengths[2 * l + 1] = put(actual[l]);
   }
-  list.tail = e;
-  ++list.size;
+  e.key_lengths[2 * key_levels] = put(encap);
+  e.key_block = block;
+}
+
+void set_page(entry_store& store, index_entry& e, std::string_view page_text,
+              const page_number& page) {
+  std::size_t fields = static_cast<std::size_t>(page.field_count) * sizeof(int32_t);
+  auto* block = static_cast<char*>(store.texts.allocate(fields + page_text.size()));
+  if (fields > 0) std::memcpy(block, page.fields, fields);
+  if (!page_text.empty()) std::memcpy(block + fields, page_text.data(), page_text.size());
+  e.page_block = reinterpret_cast<const int32_t*>(block);
+  e.field_count = page.field_count;
+  e.page_type = page.page_type;
+  e.page_length = static_cast<uint8_t>(page_text.size());
+}
+
+const std::string_view* keep_input_name(entry_store& store, std::string_view name) {
+  return &store.input_names.emplace_back(store.texts.copy(name));
+}
+
+index_entry& append_entry(entry_store& store, const index_entry& e,
+                          const std::string_view* input_name, int32_t input_line) {
+  index_entry& kept = store.list.push_back(e);
+  kept.input_name = input_name;
+  kept.input_line = input_line;
+  return kept;
 }
 
 static bool all_digits(std::string_view text) {

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "input/arena.h"
 
@@ -17,36 +20,86 @@ inline constexpr int16_t duplicate_type = 9999;
 inline constexpr int32_t key_class_symbol = -1;
 inline constexpr int32_t key_class_letter = -2;
 
-struct index_entry {
-  std::string_view sort_key[key_levels];    // empty: the level is absent
-  std::string_view actual_key[key_levels];  // empty: print the sort key
-  int32_t key_class = 0;                    // of sort_key[0]
-  std::string_view page_text;               // the second argument as read
-  int32_t page_fields[page_fields_max] = {};
+// A parsed page number: each field's value plus its type's offset, in reading order.
+struct page_number {
+  int32_t fields[page_fields_max] = {};
   int16_t field_count = 0;
-  int16_t page_type = -9999;
-  std::string_view encap_text;
-  std::string_view input_file;
-  int32_t input_line = 0;
-  index_entry* next = nullptr;
+  int16_t page_type = -9999;  // the type of the first field
 };
 
-struct entry_list {
-  index_entry* head = nullptr;
-  index_entry* tail = nullptr;
-  int32_t size = 0;
+// An entry keeps its texts in two lasting blocks so that a record stays small (a large
+// index holds millions of them): the key block holds the sort and print text of each
+// level and then the encapsulator; the page block holds the page fields and then the
+// page text as read.
+struct index_entry {
+  const char* key_block = nullptr;
+  const int32_t* page_block = nullptr;
+  const std::string_view* input_name = nullptr;  // shared by all records of one input
+  // Lengths in the key block: sort 0, print 0, sort 1, print 1, ..., encapsulator.
+  uint16_t key_lengths[2 * key_levels + 1] = {};
+  uint8_t page_length = 0;
+  int16_t field_count = 0;
+  int16_t page_type = -9999;  // duplicate_type once the sort has marked the entry
+  int32_t key_class = 0;      // of sort_key(0)
+  int32_t input_line = 0;
+
+  // An empty sort key means the level is absent; an empty print key, print the sort key.
+  std::string_view sort_key(int level) const { return key_text(2 * level); }
+  std::string_view actual_key(int level) const { return key_text(2 * level + 1); }
+  std::string_view encap_text() const { return key_text(2 * key_levels); }
+  std::string_view page_text() const {
+    return {reinterpret_cast<const char*>(page_block + field_count), page_length};
+  }
+  const int32_t* page_fields() const { return page_block; }
+  std::string_view input_file() const {
+    return input_name != nullptr ? *input_name : std::string_view();
+  }
+
+ private:
+  std::string_view key_text(int k) const {
+    std::size_t start = 0;
+    for (int i = 0; i < k; ++i) start += key_lengths[i];
+    return {key_block + start, key_lengths[k]};
+  }
+};
+
+// The accepted records in input order, kept in fixed chunks so that they never move.
+class entry_list {
+ public:
+  index_entry& push_back(const index_entry& e);
+  int32_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  index_entry& operator[](std::size_t k) { return chunks_[k / chunk_size][k % chunk_size]; }
+  const index_entry& operator[](std::size_t k) const {
+    return chunks_[k / chunk_size][k % chunk_size];
+  }
+
+ private:
+  static constexpr std::size_t chunk_size = 1 << 14;
+  std::vector<std::unique_ptr<index_entry[]>> chunks_;
+  int32_t size_ = 0;
 };
 
 // Everything the input stage keeps until exit: the records, their texts, the list.
 struct entry_store {
   arena texts;
   entry_list list;
-  bool four_level_notice_pending = true;  // the notice is given once per run
+  std::deque<std::string_view> input_names;  // stable addresses for the records
+  bool four_level_notice_pending = true;     // the notice is given once per run
 };
 
-index_entry* new_index_entry(entry_store& store);
-void append_entry(entry_list& list, index_entry* e, std::string_view input_name,
-                  int32_t input_line);
+// Stores the key texts of e in one lasting block (empty texts for absent fields).
+void set_key_texts(entry_store& store, index_entry& e, const std::string_view sort[key_levels],
+                   const std::string_view actual[key_levels], std::string_view encap);
+// Stores a parsed page number and its text in one lasting block.
+void set_page(entry_store& store, index_entry& e, std::string_view page_text,
+              const page_number& page);
+
+// Appends a fully built record with the input it came from and the line it ended on.
+index_entry& append_entry(entry_store& store, const index_entry& e,
+                          const std::string_view* input_name, int32_t input_line);
+// A lasting name for the records of one input.
+const std::string_view* keep_input_name(entry_store& store, std::string_view name);
 
 // A key of digits only is a number (its value, saturated at INT32_MAX for very long
 // runs; compare_number_keys orders such keys exactly); otherwise its first byte makes

@@ -11,48 +11,61 @@ namespace idxfmt {
 namespace {
 
 TEST(IndexEntry, NewRecordHasInitialValues) {
-  entry_store store;
-  index_entry* e = new_index_entry(store);
-  ASSERT_NE(e, nullptr);
+  index_entry e;
   for (int level = 0; level < key_levels; ++level) {
-    EXPECT_TRUE(e->sort_key[level].empty());
-    EXPECT_TRUE(e->actual_key[level].empty());
+    EXPECT_TRUE(e.sort_key(level).empty());
+    EXPECT_TRUE(e.actual_key(level).empty());
   }
-  EXPECT_TRUE(e->page_text.empty());
-  EXPECT_TRUE(e->encap_text.empty());
-  EXPECT_EQ(e->field_count, 0);
-  EXPECT_EQ(e->page_type, -9999);
-  EXPECT_EQ(e->next, nullptr);
-  EXPECT_NE(new_index_entry(store), e);
+  EXPECT_TRUE(e.encap_text().empty());
+  EXPECT_EQ(e.field_count, 0);
+  EXPECT_EQ(e.page_type, -9999);
+  EXPECT_TRUE(e.input_file().empty());
 }
 
-TEST(EntryList, AppendsAtTailInInputOrder) {
+TEST(IndexEntry, TextBlocksKeepEveryField) {
   entry_store store;
-  std::string first_name = "one.idx";
-  std::string second_name = "two.idx";
-  index_entry* a = new_index_entry(store);
-  index_entry* b = new_index_entry(store);
-  index_entry* c = new_index_entry(store);
-  b->next = a;  // a stale link is cleared on appending
+  index_entry e;
+  const std::string_view sort[key_levels] = {"apple", "", "x", "yy"};
+  const std::string_view actual[key_levels] = {"", "Red", "", "Z"};
+  set_key_texts(store, e, sort, actual, "textbf");
+  page_number page;
+  page.fields[0] = 3;
+  page.fields[1] = -7;
+  page.field_count = 2;
+  page.page_type = 1;
+  set_page(store, e, "III-7", page);
+  for (int level = 0; level < key_levels; ++level) {
+    EXPECT_EQ(e.sort_key(level), sort[level]);
+    EXPECT_EQ(e.actual_key(level), actual[level]);
+  }
+  EXPECT_EQ(e.encap_text(), "textbf");
+  EXPECT_EQ(e.page_text(), "III-7");
+  EXPECT_EQ(e.field_count, 2);
+  EXPECT_EQ(e.page_fields()[0], 3);
+  EXPECT_EQ(e.page_fields()[1], -7);
+  EXPECT_EQ(e.page_type, 1);
+}
 
-  append_entry(store.list, a, first_name, 4);
-  EXPECT_EQ(store.list.head, a);
-  EXPECT_EQ(store.list.tail, a);
-  append_entry(store.list, b, first_name, 9);
-  append_entry(store.list, c, second_name, 1);
+TEST(EntryList, AppendsInInputOrderAndRecordsStayPut) {
+  entry_store store;
+  const std::string_view* first_name = keep_input_name(store, "one.idx");
+  const std::string_view* second_name = keep_input_name(store, "two.idx");
+  index_entry e;
+  e.input_line = 99;  // replaced on appending
+  const index_entry* first = &append_entry(store, e, first_name, 4);
+  // Enough records for several chunks: earlier records must not move.
+  for (int k = 0; k < 40000; ++k) append_entry(store, e, first_name, 5 + k);
+  const index_entry* last = &append_entry(store, e, second_name, 1);
 
-  EXPECT_EQ(store.list.size, 3);
-  EXPECT_EQ(store.list.head, a);
-  EXPECT_EQ(store.list.tail, c);
-  EXPECT_EQ(a->next, b);
-  EXPECT_EQ(b->next, c);
-  EXPECT_EQ(c->next, nullptr);
-  EXPECT_EQ(a->input_line, 4);
-  EXPECT_EQ(b->input_line, 9);
-  EXPECT_EQ(c->input_line, 1);
-  // The records share the caller's name text rather than copying it.
-  EXPECT_EQ(a->input_file.data(), first_name.data());
-  EXPECT_EQ(c->input_file, "two.idx");
+  EXPECT_EQ(store.list.size(), 40002);
+  EXPECT_EQ(&store.list[0], first);
+  EXPECT_EQ(&store.list[40001], last);
+  EXPECT_EQ(store.list[0].input_line, 4);
+  EXPECT_EQ(store.list[20000].input_line, 20004);
+  EXPECT_EQ(store.list[0].input_file(), "one.idx");
+  EXPECT_EQ(last->input_file(), "two.idx");
+  // The records of one input share one name text.
+  EXPECT_EQ(store.list[0].input_file().data(), store.list[1].input_file().data());
 }
 
 TEST(KeyClass, ClassifiesByDigitsAndFirstByte) {

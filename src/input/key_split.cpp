@@ -238,15 +238,16 @@ struct key_splitter {
 
   // Moves the finished field texts into lasting storage, all in one piece.
   void commit(index_entry& e) {
-    std::string_view kept = store.texts.copy(std::string_view(out, used));
     auto view = [&](const field_span& f) {
-      return f.length == 0 ? std::string_view() : kept.substr(f.start, f.length);
+      return f.length == 0 ? std::string_view() : std::string_view(out + f.start, f.length);
     };
+    std::string_view sort[key_levels];
+    std::string_view actual[key_levels];
     for (int level = 0; level < key_levels; ++level) {
-      e.sort_key[level] = view(sort_span[level]);
-      e.actual_key[level] = view(actual_span[level]);
+      sort[level] = view(sort_span[level]);
+      actual[level] = view(actual_span[level]);
     }
-    e.encap_text = view(encap_span);
+    set_key_texts(store, e, sort, actual, view(encap_span));
   }
 };
 

@@ -51,10 +51,10 @@ struct key_case {
 
 void expect_fields(const index_entry& e, const key_case& c) {
   for (int level = 0; level < key_levels; ++level) {
-    EXPECT_EQ(e.sort_key[level], c.sort_key[level]) << "sort key level " << level;
-    EXPECT_EQ(e.actual_key[level], c.actual_key[level]) << "print text level " << level;
+    EXPECT_EQ(e.sort_key(level), c.sort_key[level]) << "sort key level " << level;
+    EXPECT_EQ(e.actual_key(level), c.actual_key[level]) << "print text level " << level;
   }
-  EXPECT_EQ(e.encap_text, c.encap);
+  EXPECT_EQ(e.encap_text(), c.encap);
 }
 
 class KeySplitAccepted : public ::testing::TestWithParam<key_case> {};
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeySplit, ZeroBytesAreOrdinary) {
   split_fixture f;
   ASSERT_TRUE(f.split(std::string_view("a\0b!c\0", 6)));
-  EXPECT_EQ(f.e.sort_key[0], std::string_view("a\0b", 3));
-  EXPECT_EQ(f.e.sort_key[1], std::string_view("c\0", 2));
+  EXPECT_EQ(f.e.sort_key(0), std::string_view("a\0b", 3));
+  EXPECT_EQ(f.e.sort_key(1), std::string_view("c\0", 2));
 }
 
 struct rejected_case {
@@ -119,10 +119,10 @@ TEST_P(KeySplitRejected, ReportsAndLeavesRecordEmpty) {
   EXPECT_EQ(text, error(c.message));
   EXPECT_EQ(f.d.counters.file_rejected, 1);
   for (int level = 0; level < key_levels; ++level) {
-    EXPECT_TRUE(f.e.sort_key[level].empty());
-    EXPECT_TRUE(f.e.actual_key[level].empty());
+    EXPECT_TRUE(f.e.sort_key(level).empty());
+    EXPECT_TRUE(f.e.actual_key(level).empty());
   }
-  EXPECT_TRUE(f.e.encap_text.empty());
+  EXPECT_TRUE(f.e.encap_text().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,7 +151,7 @@ TEST(KeySplit, FourLevelNoticeOncePerRun) {
   ASSERT_TRUE(f.split("a!b|c"));  // an encapsulator is no fourth level
   EXPECT_EQ(f.transcript.contents(), "");
   ASSERT_TRUE(f.split("a!b!c!d"));
-  EXPECT_EQ(f.e.sort_key[3], "d");
+  EXPECT_EQ(f.e.sort_key(3), "d");
   EXPECT_EQ(f.transcript.contents(), notice);
   EXPECT_EQ(f.err.contents(), notice);  // mirrored while verbose
   EXPECT_FALSE(f.store.four_level_notice_pending);
@@ -164,8 +164,8 @@ TEST(KeySplit, FourLevelNoticeForEmptyOrRejectedFourthLevel) {
   split_fixture f;
   f.d.verbose = false;
   ASSERT_TRUE(f.split("a!b!c!"));  // the empty level is absent, the notice is written
-  EXPECT_EQ(f.e.sort_key[2], "c");
-  EXPECT_TRUE(f.e.sort_key[3].empty());
+  EXPECT_EQ(f.e.sort_key(2), "c");
+  EXPECT_TRUE(f.e.sort_key(3).empty());
   EXPECT_EQ(f.transcript.contents(), notice);
   EXPECT_EQ(f.err.contents(), "");
 
@@ -249,9 +249,9 @@ TEST(KeySplit, LongArgumentsBeyondTheScannerLimit) {
   key += "\"u!";
   key += std::string(2000, 'l');
   ASSERT_TRUE(f.split(key));
-  EXPECT_EQ(f.e.sort_key[0], std::string(3000, 'k') + "ue");
-  EXPECT_EQ(f.e.actual_key[0], std::string(3000, 'k') + "\"u");
-  EXPECT_EQ(f.e.sort_key[1], std::string(2000, 'l'));
+  EXPECT_EQ(f.e.sort_key(0), std::string(3000, 'k') + "ue");
+  EXPECT_EQ(f.e.actual_key(0), std::string(3000, 'k') + "\"u");
+  EXPECT_EQ(f.e.sort_key(1), std::string(2000, 'l'));
 }
 
 }  // namespace

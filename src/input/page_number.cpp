@@ -36,7 +36,7 @@ struct page_parser {
   diagnostics& d;
   const style_params& style;
   std::string_view text;
-  index_entry& e;
+  page_number& e;
 
   // True when the text at pos begins with the page compositor (always, when it is empty).
   bool at_compositor(std::size_t pos) const {
@@ -60,7 +60,7 @@ struct page_parser {
 
   bool store(int16_t type, int32_t value, std::size_t field_start) {
     if (e.field_count >= page_fields_max) return too_many_fields(field_start);
-    e.page_fields[e.field_count] = value + style.page_type_offsets[type];
+    e.fields[e.field_count] = value + style.page_type_offsets[type];
     ++e.field_count;
     return true;
   }
@@ -171,7 +171,7 @@ struct page_parser {
 }  // namespace
 
 bool parse_page_number(diagnostics& d, const style_params& style, std::string_view text,
-                       index_entry& e) {
+                       page_number& e) {
   page_parser parser{d, style, text, e};
   return parser.parse();
 }

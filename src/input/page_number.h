@@ -9,9 +9,9 @@
 
 namespace idxfmt {
 
-// Fills page_fields, field_count and page_type of e. On failure the message has been
+// Reads the fields of a page number into page. On failure the message has been
 // written under the index error head and file_rejected counted.
 bool parse_page_number(diagnostics& d, const style_params& style, std::string_view text,
-                       index_entry& e);
+                       page_number& page);
 
 }  // namespace idxfmt

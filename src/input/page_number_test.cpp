@@ -21,7 +21,7 @@ struct page_fixture {
   out_stream transcript;
   diagnostics d;
   style_params style;
-  index_entry e;
+  page_number e;
 
   page_fixture() {
     d.transcript = &transcript;
@@ -32,7 +32,7 @@ struct page_fixture {
 
   bool parse(std::string_view text) { return parse_page_number(d, style, text, e); }
   std::vector<int32_t> fields() const {
-    return std::vector<int32_t>(e.page_fields, e.page_fields + e.field_count);
+    return std::vector<int32_t>(e.fields, e.fields + e.field_count);
   }
 };
 

@@ -39,8 +39,8 @@ struct raw_scanner {
   std::size_t keyword_length = 0;
   std::size_t first_length = 0;
   std::size_t second_length = 0;
-  // A record left over from an entry that failed to build, reused for the next one.
-  index_entry* spare = nullptr;
+  // The input's name as every record of it refers to it.
+  const std::string_view* kept_name;
 
   // The delimiters as byte values, comparable with what get() returns.
   int quote;
@@ -70,6 +70,7 @@ struct raw_scanner {
         input_name(name),
         p(reinterpret_cast<const unsigned char*>(bytes.data())),
         end(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size()),
+        kept_name(keep_input_name(es, name)),
         quote(static_cast<unsigned char>(s.quote)),
         escape(static_cast<unsigned char>(s.escape)),
         arg_open(static_cast<unsigned char>(s.arg_open)),
@@ -245,23 +246,15 @@ struct raw_scanner {
   // Makes a record of a complete line and appends it to the entry list, unless the key
   // or the page number is refused.
   void build_entry() {
-    index_entry* e = spare != nullptr ? spare : new_index_entry(store);
-    spare = nullptr;
+    index_entry e;
     std::string_view first_argument(first, first_length);
-    std::string_view page(second, second_length);
-    if (!split_key(d, style, options, store, first_argument, *e)) {
-      spare = e;
-      *spare = index_entry();
-      return;
-    }
-    e->key_class = key_class(e->sort_key[0]);
-    e->page_text = store.texts.copy(page);
-    if (!parse_page_number(d, style, page, *e)) {
-      spare = e;
-      *spare = index_entry();
-      return;
-    }
-    append_entry(store.list, e, input_name, d.input_line_number);
+    std::string_view page_text(second, second_length);
+    if (!split_key(d, style, options, store, first_argument, e)) return;
+    e.key_class = key_class(e.sort_key(0));
+    page_number page;
+    if (!parse_page_number(d, style, page_text, page)) return;
+    set_page(store, e, page_text, page);
+    append_entry(store, e, kept_name, d.input_line_number);
     progress_tick(d, entries_per_dot);
   }
 

@@ -31,22 +31,23 @@ struct scan_fixture {
   // Every accepted entry as keys!by!level|encap{page}:line, separated by blanks.
   std::string entries() const {
     std::string out;
-    for (const index_entry* e = store.list.head; e != nullptr; e = e->next) {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(store.list.size()); ++k) {
+      const index_entry* e = &store.list[k];
       if (!out.empty()) out += ' ';
       int last = 0;
       for (int level = 0; level < key_levels; ++level) {
-        if (!e->sort_key[level].empty()) last = level;
+        if (!e->sort_key(level).empty()) last = level;
       }
       for (int level = 0; level <= last; ++level) {
         if (level > 0) out += '!';
-        out += e->sort_key[level];
+        out += e->sort_key(level);
       }
-      if (!e->encap_text.empty()) {
+      if (!e->encap_text().empty()) {
         out += '|';
-        out += e->encap_text;
+        out += e->encap_text();
       }
       out += '{';
-      out += e->page_text;
+      out += e->page_text();
       out += "}:";
       out += std::to_string(e->input_line);
     }
@@ -87,7 +88,7 @@ TEST_P(RawScannerLines, EntriesAndTranscript) {
   EXPECT_EQ(f.transcript.contents(), scanned(c.body, c.accepted, c.rejected));
   EXPECT_EQ(f.d.counters.file_entries, c.accepted + c.rejected);
   EXPECT_EQ(f.d.counters.file_rejected, c.rejected);
-  EXPECT_EQ(f.store.list.size, c.accepted);
+  EXPECT_EQ(f.store.list.size(), c.accepted);
 }
 
 const std::string missing = "Missing arguments -- need two (premature LFD).\n";
@@ -317,8 +318,8 @@ TEST(RawScanner, SuccessiveInputs) {
   f.scan("\\indexentry{c}{4}\nbad\n", second_name);
 
   EXPECT_EQ(f.entries(), "a{1}:1 b{3}:3 c{4}:1");
-  EXPECT_EQ(f.store.list.head->input_file.data(), first_name.data());
-  EXPECT_EQ(f.store.list.tail->input_file.data(), second_name.data());
+  EXPECT_EQ(f.store.list[0].input_file(), first_name);
+  EXPECT_EQ(f.store.list[2].input_file(), second_name);
   EXPECT_EQ(f.d.counters.file_entries, 2);
   EXPECT_EQ(f.d.counters.file_rejected, 1);
   EXPECT_EQ(f.d.counters.total_entries, 5);
@@ -374,24 +375,25 @@ TEST(RawScanner, ArbitraryBytesKeepTheInvariants) {
     f.options.compress_blanks = round % 2 == 1;
     f.options.german_sort = round % 3 == 1;
     f.scan(input);
-    ASSERT_EQ(f.store.list.size, f.d.counters.file_entries - f.d.counters.file_rejected);
+    ASSERT_EQ(f.store.list.size(), f.d.counters.file_entries - f.d.counters.file_rejected);
     ASSERT_LE(f.d.input_line_number, lines + 1);
     int32_t previous_line = 0;
     int32_t count = 0;
-    for (const index_entry* e = f.store.list.head; e != nullptr; e = e->next) {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(f.store.list.size()); ++k) {
+      const index_entry* e = &f.store.list[k];
       ++count;
-      ASSERT_FALSE(e->sort_key[0].empty());
+      ASSERT_FALSE(e->sort_key(0).empty());
       ASSERT_GE(e->field_count, 1);
       ASSERT_LE(e->field_count, page_fields_max);
       ASSERT_GE(e->page_type, 0);
       ASSERT_LE(e->page_type, 4);
-      ASSERT_LE(e->page_text.size(), 15u);
+      ASSERT_LE(e->page_text().size(), 15u);
       ASSERT_GE(e->input_line, previous_line);
       ASSERT_GE(e->input_line, 1);
       ASSERT_LE(e->input_line, lines + 1);
       previous_line = e->input_line;
     }
-    ASSERT_EQ(count, f.store.list.size);
+    ASSERT_EQ(count, f.store.list.size());
   }
 }
 

@@ -17,7 +17,7 @@ unsigned char first_byte(std::string_view key) {
 
 // The text an item prints for a level: its print form, or the sort form without one.
 std::string_view shown_key(const index_entry& e, int level) {
-  return e.actual_key[level].empty() ? e.sort_key[level] : e.actual_key[level];
+  return e.actual_key(level).empty() ? e.sort_key(level) : e.actual_key(level);
 }
 
 // The group heading: heading_prefix, the letter (or the symbol or number heading),
@@ -61,7 +61,7 @@ void begin_item(writer_state& w, std::string_view leading) {
   }
   line.append(shown_key(e, l));
 
-  for (int i = l + 1; i < key_levels && !e.sort_key[i].empty(); ++i) {
+  for (int i = l + 1; i < key_levels && !e.sort_key(i).empty(); ++i) {
     w.out.write(line);
     line.assign(s.item_within[i]);
     line.append(shown_key(e, i));
@@ -90,9 +90,9 @@ void start_key(writer_state& w) {
   const index_entry& prev = *w.previous_entry;
   int32_t a = cur.key_class;
   int32_t b = prev.key_class;
-  unsigned char f = w.tables.lower_map[first_byte(cur.sort_key[0])];
+  unsigned char f = w.tables.lower_map[first_byte(cur.sort_key(0))];
   bool new_group =
-      (a == key_class_letter && f != w.tables.lower_map[first_byte(prev.sort_key[0])]) ||
+      (a == key_class_letter && f != w.tables.lower_map[first_byte(prev.sort_key(0))]) ||
       (a != key_class_letter && a != b && b == key_class_symbol) ||
       (w.options.german_sort && a != key_class_letter && b == key_class_letter);
 
@@ -111,7 +111,7 @@ void start_key(writer_state& w) {
 // form); key_levels when all are equal.
 int first_difference(const index_entry& x, const index_entry& y) {
   for (int l = 0; l < key_levels; ++l) {
-    if (x.sort_key[l] != y.sort_key[l] || x.actual_key[l] != y.actual_key[l]) return l;
+    if (x.sort_key(l) != y.sort_key(l) || x.actual_key(l) != y.actual_key(l)) return l;
   }
   return key_levels;
 }
@@ -121,7 +121,7 @@ void process_entry(writer_state& w, const index_entry& entry) {
   w.previous_entry = w.current_entry;
   w.current_entry = &entry;
 
-  w.current_encap = entry.encap_text;
+  w.current_encap = entry.encap_text();
   if (!w.current_encap.empty() &&
       (w.current_encap.front() == s.range_open || w.current_encap.front() == s.range_close)) {
     w.current_encap.remove_prefix(1);
@@ -130,7 +130,7 @@ void process_entry(writer_state& w, const index_entry& entry) {
   if (w.previous_entry == nullptr) {
     // The first item of the index: no group skip before it.
     w.item_level = w.previous_level = 0;
-    write_heading(w, first_byte(entry.sort_key[0]));
+    write_heading(w, first_byte(entry.sort_key(0)));
     begin_item(w, {});
   } else {
     w.previous_level = w.item_level;

@@ -13,10 +13,10 @@ int64_t page_distance(const index_entry& a, const index_entry& b) {
   int last = a.field_count - 1;
   if (last < 0) return 0;  // a record always has a field; two without are the same page
   for (int i = 0; i < last; ++i) {
-    if (a.page_fields[i] != b.page_fields[i]) return -1;
+    if (a.page_fields()[i] != b.page_fields()[i]) return -1;
   }
   // Fields are 32-bit; their difference is taken in 64 bits so that it cannot wrap.
-  return static_cast<int64_t>(b.page_fields[last]) - a.page_fields[last];
+  return static_cast<int64_t>(b.page_fields()[last]) - a.page_fields()[last];
 }
 
 static bool starts_with(std::string_view text, char c) {
@@ -48,9 +48,9 @@ void add_page(writer_state& w) {
     if (w.in_explicit_range) {
       // A page inside an open range with an encapsulator of its own is listed by
       // itself as well, before the range that contains it.
-      std::string_view e = cur.encap_text;
+      std::string_view e = cur.encap_text();
       if (!e.empty() && !starts_with(e, w.style.range_close) && e != w.pending_encap) {
-        w.page_buffer.assign(cur.page_text);
+        w.page_buffer.assign(cur.page_text());
         wrap_in_encap(w, e);
         wrap_line(w, false);
       }
@@ -73,8 +73,8 @@ void add_page(writer_state& w) {
 
 void flush_pages(writer_state& w, bool last) {
   const style_params& s = w.style;
-  std::string_view first = w.pending_first->page_text;
-  std::string_view final_page = w.pending_last->page_text;
+  std::string_view first = w.pending_first->page_text();
+  std::string_view final_page = w.pending_last->page_text();
   int64_t d = page_distance(*w.pending_first, *w.pending_last);
   std::string& buf = w.page_buffer;
 
@@ -105,7 +105,7 @@ void flush_pages(writer_state& w, bool last) {
 
 void check_range_marks(writer_state& w) {
   const index_entry& cur = *w.current_entry;
-  std::string_view e = cur.encap_text;
+  std::string_view e = cur.encap_text();
   if (starts_with(e, w.style.range_open)) {
     if (w.in_explicit_range) {
       // The range stays open from its first opener.

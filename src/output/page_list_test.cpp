@@ -34,8 +34,8 @@ TEST(PageDistance, LargeFieldsDoNotWrap) {
   writer_fixture f;
   index_entry& low = f.add("a", "1");
   index_entry& high = f.add("a", "2");
-  low.page_fields[0] = INT32_MIN + 5;
-  high.page_fields[0] = INT32_MAX;
+  f.set_fields(low, {INT32_MIN + 5});
+  f.set_fields(high, {INT32_MAX});
   EXPECT_EQ(page_distance(low, high), int64_t{INT32_MAX} - (int64_t{INT32_MIN} + 5));
 }
 

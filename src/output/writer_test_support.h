@@ -53,8 +53,8 @@ struct writer_fixture {
   // each arabic digits, lower-case roman numerals, or one upper-case letter. The input
   // line counts up from 1 unless given.
   index_entry& add(std::string_view key, std::string_view page, int32_t line = 0) {
-    index_entry* e = new_index_entry(store);
-    std::string sort[key_levels], actual[key_levels];
+    index_entry e;
+    std::string sort[key_levels], actual[key_levels], encap;
     int level = 0;
     bool in_actual = false;
     for (std::size_t i = 0; i < key.size(); ++i) {
@@ -62,7 +62,7 @@ struct writer_fixture {
       if (c == '"' && i + 1 < key.size()) {
         c = key[++i];
       } else if (c == '|') {
-        e->encap_text = store.texts.copy(key.substr(i + 1));
+        encap = key.substr(i + 1);
         break;
       } else if (c == '!') {
         ++level;
@@ -74,17 +74,27 @@ struct writer_fixture {
       }
       (in_actual ? actual : sort)[level].push_back(c);
     }
+    std::string_view sort_views[key_levels], actual_views[key_levels];
     for (int l = 0; l < key_levels; ++l) {
-      e->sort_key[l] = store.texts.copy(sort[l]);
-      e->actual_key[l] = store.texts.copy(actual[l]);
+      sort_views[l] = sort[l];
+      actual_views[l] = actual[l];
     }
-    e->key_class = key_class(e->sort_key[0]);
-    e->page_text = store.texts.copy(page);
-    parse_page(*e, page);
-    append_entry(store.list, e, "t.idx", line != 0 ? line : next_line);
+    set_key_texts(store, e, sort_views, actual_views, encap);
+    e.key_class = key_class(e.sort_key(0));
+    set_page(store, e, page, parse_page(page));
+    index_entry& kept = append_entry(store, e, keep_input_name(store, "t.idx"),
+                                     line != 0 ? line : next_line);
     next_line = (line != 0 ? line : next_line) + 1;
-    table.push_back(e);
-    return *e;
+    table.push_back(&kept);
+    return kept;
+  }
+
+  // Gives an entry other page fields (same count), for values no page text can give.
+  void set_fields(index_entry& e, std::initializer_list<int32_t> fields) {
+    page_number page;
+    for (int32_t f : fields) page.fields[page.field_count++] = f;
+    page.page_type = e.page_type;
+    set_page(store, e, e.page_text(), page);
   }
 
   // Runs the writer over the table; returns the output index.
@@ -133,8 +143,8 @@ struct writer_fixture {
     return total;
   }
 
-  void parse_page(index_entry& e, std::string_view page) {
-    e.field_count = 0;
+  page_number parse_page(std::string_view page) {
+    page_number e;
     while (true) {
       std::size_t dash = page.find('-');
       std::string_view field = page.substr(0, dash);
@@ -151,10 +161,11 @@ struct writer_fixture {
         value = roman_value(field);
       }
       if (e.field_count == 0) e.page_type = static_cast<int16_t>(type);
-      e.page_fields[e.field_count++] = value + style.page_type_offsets[type];
+      e.fields[e.field_count++] = value + style.page_type_offsets[type];
       if (dash == std::string_view::npos) break;
       page = page.substr(dash + 1);
     }
+    return e;
   }
 };
 

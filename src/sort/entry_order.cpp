@@ -39,8 +39,8 @@ int compare_entries(order_context& ctx, index_entry* p, index_entry* q) {
   ++ctx.d.counters.comparisons;
   progress_tick(ctx.d, sort_progress_period);
   for (int level = 0; level < key_levels; ++level) {
-    int r = compare_keys(ctx, p->sort_key[level], q->sort_key[level]);
-    if (r == 0) r = compare_keys(ctx, p->actual_key[level], q->actual_key[level]);
+    int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
+    if (r == 0) r = compare_keys(ctx, p->actual_key(level), q->actual_key(level));
     if (r != 0) return r;
   }
   return compare_pages(ctx, p, q);
@@ -124,8 +124,8 @@ int case_tie_break(const order_context& ctx, std::string_view x, std::string_vie
 int compare_pages(const order_context& ctx, const index_entry* p, index_entry* q) {
   const int shared = std::min(p->field_count, q->field_count);
   for (int i = 0; i < shared; ++i) {
-    if (p->page_fields[i] != q->page_fields[i]) {
-      return sign_of_difference(p->page_fields[i], q->page_fields[i]);
+    if (p->page_fields()[i] != q->page_fields()[i]) {
+      return sign_of_difference(p->page_fields()[i], q->page_fields()[i]);
     }
   }
   // The page with fewer fields first: 3 before 3-1.
@@ -135,18 +135,18 @@ int compare_pages(const order_context& ctx, const index_entry* p, index_entry* q
   auto is_range_mark = [&ctx](std::string_view encap) {
     return !encap.empty() && (encap[0] == ctx.range_open || encap[0] == ctx.range_close);
   };
-  if (is_range_mark(p->encap_text) || is_range_mark(q->encap_text)) {
+  if (is_range_mark(p->encap_text()) || is_range_mark(q->encap_text())) {
     return sign_of_difference(p->input_line, q->input_line);
   }
 
-  if (p->encap_text == q->encap_text) {
+  if (p->encap_text() == q->encap_text()) {
     if (p->page_type != duplicate_type && q->page_type != duplicate_type) {
       q->page_type = duplicate_type;
     }
     return 0;
   }
   // Without an encapsulator (the empty text) first.
-  return compare_weighted(ctx, p->encap_text, q->encap_text);
+  return compare_weighted(ctx, p->encap_text(), q->encap_text());
 }
 
 }  // namespace idxfmt

@@ -39,20 +39,42 @@ class EntryOrder : public ::testing::Test {
   index_entry& entry(std::string_view key, std::vector<int32_t> pages,
                      std::string_view encap = {}, int32_t line = 1) {
     index_entry& e = store.emplace_back();
+    std::string_view sort[key_levels], actual[key_levels];
     std::size_t level = 0;
     std::size_t start = 0;
     for (std::size_t k = 0; k <= key.size(); ++k) {
       if (k == key.size() || key[k] == '/') {
-        e.sort_key[level++] = key.substr(start, k - start);
+        sort[level++] = key.substr(start, k - start);
         start = k + 1;
       }
     }
-    for (std::size_t k = 0; k < pages.size(); ++k) e.page_fields[k] = pages[k] + arabic_offset;
-    e.field_count = static_cast<int16_t>(pages.size());
-    e.page_type = arabic;
-    e.encap_text = encap;
+    set_key_texts(texts, e, sort, actual, encap);
+    page_number page;
+    for (std::size_t k = 0; k < pages.size(); ++k) page.fields[k] = pages[k] + arabic_offset;
+    page.field_count = static_cast<int16_t>(pages.size());
+    page.page_type = arabic;
+    set_page(texts, e, "", page);
     e.input_line = line;
     return e;
+  }
+
+  // Gives a level of an entry its print form.
+  void set_actual(index_entry& e, int level, std::string_view text) {
+    std::string_view sort[key_levels], actual[key_levels];
+    for (int l = 0; l < key_levels; ++l) {
+      sort[l] = e.sort_key(l);
+      actual[l] = l == level ? text : e.actual_key(l);
+    }
+    set_key_texts(texts, e, sort, actual, e.encap_text());
+  }
+
+  // Gives an entry a page of one field of any value and type.
+  void set_one_field(index_entry& e, int32_t value, int16_t type) {
+    page_number page;
+    page.fields[0] = value;
+    page.field_count = 1;
+    page.page_type = type;
+    set_page(texts, e, "", page);
   }
 
   std::vector<index_entry*> table_of_all() {
@@ -86,17 +108,18 @@ class EntryOrder : public ::testing::Test {
   style_params style;
   charset_state charsets;
   std::deque<index_entry> store;
+  entry_store texts;  // the lasting texts of the records in store
 };
 
 TEST_F(EntryOrder, KeyClassesInBothModes) {
   for (std::string_view k : {"!", "12", "3", "apple", "Apple"}) entry(k, {1});
   std::vector<std::string_view> order;
-  for (const index_entry* e : sorted()) order.push_back(e->sort_key[0]);
+  for (const index_entry* e : sorted()) order.push_back(e->sort_key(0));
   EXPECT_EQ(order, (std::vector<std::string_view>{"!", "3", "12", "Apple", "apple"}));
 
   options.german_sort = true;
   order.clear();
-  for (const index_entry* e : sorted()) order.push_back(e->sort_key[0]);
+  for (const index_entry* e : sorted()) order.push_back(e->sort_key(0));
   EXPECT_EQ(order, (std::vector<std::string_view>{"!", "apple", "Apple", "3", "12"}));
 }
 
@@ -222,7 +245,7 @@ TEST_F(EntryOrder, LevelsAndPrintFormsDecideBeforePages) {
   index_entry& plain = entry("apple", {9}, {}, 1);
   index_entry& sub = entry("apple/red", {1}, {}, 2);
   index_entry& print = entry("apple/red", {1}, {}, 3);
-  print.actual_key[1] = "\\textit{red}";
+  set_actual(print, 1, "\\textit{red}");
   index_entry& deep = entry("apple/red/x/y", {1}, {}, 4);
   order_context ctx = context();
 
@@ -232,8 +255,8 @@ TEST_F(EntryOrder, LevelsAndPrintFormsDecideBeforePages) {
   EXPECT_GT(compare_entries(ctx, &print, &sub), 0);
   EXPECT_LT(compare_entries(ctx, &sub, &deep), 0);
   // Print forms are classified afresh: a numeric print form sorts as a number.
-  sub.actual_key[1] = "10";
-  print.actual_key[1] = "9";
+  set_actual(sub, 1, "10");
+  set_actual(print, 1, "9");
   EXPECT_GT(compare_entries(ctx, &sub, &print), 0);
   EXPECT_EQ(marked_count(), 0);
   EXPECT_EQ(diag.counters.comparisons, 6);
@@ -276,14 +299,11 @@ TEST_F(EntryOrder, PagesThenEncapsulators) {
 
 TEST_F(EntryOrder, PageFieldsOfAnyTypeCompareAsSignedValues) {
   index_entry& roman = entry("k", {});
-  roman.page_fields[0] = 4 + roman_offset;
-  roman.field_count = 1;
+  set_one_field(roman, 4 + roman_offset, arabic);
   index_entry& high = entry("k", {});
-  high.page_fields[0] = INT32_MAX;
-  high.field_count = 1;
+  set_one_field(high, INT32_MAX, arabic);
   index_entry& low = entry("k", {});
-  low.page_fields[0] = INT32_MIN + 1;
-  low.field_count = 1;
+  set_one_field(low, INT32_MIN + 1, arabic);
   order_context ctx = context();
   EXPECT_LT(compare_pages(ctx, &roman, &high), 0);
   EXPECT_GT(compare_pages(ctx, &high, &low), 0);  // no wrap in the difference
@@ -362,16 +382,14 @@ TEST_F(EntryOrder, SortLineAndProgressDots) {
 TEST_F(EntryOrder, BookIndex) {
   entry("apple", {3}, {}, 1);
   entry("apple/green", {5}, {}, 2);
-  entry("apple/red", {2}, {}, 3).actual_key[1] = "\\textit{red}";
+  set_actual(entry("apple/red", {2}, {}, 3), 1, "\\textit{red}");
   entry("banana", {7}, {}, 4);
   entry("banana", {8}, {}, 5);
   entry("banana", {9}, {}, 6);
   entry("banana", {9}, {}, 7);
   entry("Banana", {12}, "textbf", 8);
   index_entry& roman = entry("cherry", {}, {}, 9);
-  roman.page_fields[0] = 4 + roman_offset;  // iv
-  roman.field_count = 1;
-  roman.page_type = roman_lower;
+  set_one_field(roman, 4 + roman_offset, roman_lower);  // iv
   entry("cherry", {1}, {}, 10);
 
   std::vector<index_entry*> t = sorted();
