@@ -4,6 +4,8 @@
 #include "sort/entry_order.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "sort/sort_table.h"
 
@@ -23,6 +25,14 @@ int sign_of_difference(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 
 
 }  // namespace
 
+// A table element: the entry and a prefix of its main key's order, computed once, so
+// that most comparisons are decided without touching the record. The prefix never
+// changes a result; it only finds it sooner (see order_prefix).
+struct sort_slot {
+  uint64_t prefix;
+  index_entry* entry;
+};
+
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
                   const code_page_tables& tables, index_entry** table, std::size_t count) {
   mirror_write(d, "Sorting entries...");
@@ -30,20 +40,89 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
   d.counters.comparisons = 0;
   order_context ctx{d, tables, options.german_sort, options.letter_order, style.range_open,
                     style.range_close};
-  sort_table(table, count,
-             [&ctx](index_entry* p, index_entry* q) { return compare_entries(ctx, p, q); });
+  const order_prefixes prefixes(ctx);
+  std::vector<sort_slot> slots(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    slots[k] = sort_slot{prefixes.of(table[k]->sort_key(0)), table[k]};
+  }
+  sort_table(slots.data(), count, [&ctx](const sort_slot& p, const sort_slot& q) {
+    ++ctx.d.counters.comparisons;
+    progress_tick(ctx.d, sort_progress_period);
+    if (p.prefix != q.prefix) return p.prefix < q.prefix ? -1 : 1;
+    return order_entries(ctx, p.entry, q.entry);
+  });
+  for (std::size_t k = 0; k < count; ++k) table[k] = slots[k].entry;
   mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
 }
 
 int compare_entries(order_context& ctx, index_entry* p, index_entry* q) {
   ++ctx.d.counters.comparisons;
   progress_tick(ctx.d, sort_progress_period);
+  return order_entries(ctx, p, q);
+}
+
+int order_entries(order_context& ctx, index_entry* p, index_entry* q) {
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
     if (r == 0) r = compare_keys(ctx, p->actual_key(level), q->actual_key(level));
     if (r != 0) return r;
   }
   return compare_pages(ctx, p, q);
+}
+
+order_prefixes::order_prefixes(const order_context& ctx)
+    : german_sort_(ctx.german_sort), enabled_(!ctx.letter_order) {
+  // Rank every folded byte by its weight: distinct folded bytes have distinct weights,
+  // so equal ranks mean equal folded bytes and the ranks order as the weights do.
+  std::array<int32_t, 256> folded_weight{};
+  for (int b = 0; b < 256; ++b) folded_weight[b] = ctx.tables.sort_weights[ctx.tables.lower_map[b]];
+  std::array<int32_t, 256> sorted = folded_weight;
+  std::sort(sorted.begin(), sorted.end());
+  auto last = std::unique(sorted.begin(), sorted.end());
+  for (int b = 0; b < 256; ++b) {
+    rank_[b] = static_cast<uint8_t>(std::lower_bound(sorted.begin(), last, folded_weight[b]) -
+                                    sorted.begin());
+  }
+}
+
+// The top byte orders the classes as compare_keys does; the other seven bytes hold the
+// number's value, or the ranks of the first seven bytes padded with zeros. Whenever two
+// prefixes differ, compare_keys on the two keys has the same sign; equal prefixes
+// decide nothing.
+uint64_t order_prefixes::of(std::string_view key) const {
+  if (!enabled_ || key.empty()) return 0;
+  const int32_t c = key_class(key);
+  uint64_t klass;
+  if (c >= 0) {
+    klass = german_sort_ ? 4 : 3;
+  } else if (c == key_class_symbol) {
+    klass = (key[0] >= '0' && key[0] <= '9') ? 2 : 1;
+  } else {
+    klass = german_sort_ ? 3 : 4;
+  }
+  uint64_t rest = 0;
+  constexpr uint64_t rest_max = (uint64_t{1} << 56) - 1;
+  if (c >= 0) {
+    for (char ch : key) {
+      rest = rest * 10 + static_cast<uint64_t>(ch - '0');
+      if (rest > rest_max / 10) {
+        // Too long to hold exactly: equal saturated prefixes go to the full comparison.
+        rest = rest_max;
+        std::size_t significant = key.find_first_not_of('0');
+        if (significant == std::string_view::npos || key.size() - significant < 17) {
+          rest = 0;
+          for (char d : key) rest = rest * 10 + static_cast<uint64_t>(d - '0');
+        }
+        break;
+      }
+    }
+  } else {
+    for (std::size_t k = 0; k < 7; ++k) {
+      rest <<= 8;
+      if (k < key.size()) rest |= rank_[static_cast<unsigned char>(key[k])];
+    }
+  }
+  return (klass << 56) | rest;
 }
 
 // Every key is classified afresh here, print keys and deeper levels alike.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "charset/code_page.h"
@@ -27,6 +28,22 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
 
 // The comparator: counts, ticks progress and may mark q as a duplicate.
 int compare_entries(order_context& ctx, index_entry* p, index_entry* q);
+// The comparator's order without the counting and the progress tick.
+int order_entries(order_context& ctx, index_entry* p, index_entry* q);
+
+// A 64-bit prefix of a main key's place in the order: when the prefixes of two keys
+// differ, they order the two keys as compare_keys does; equal prefixes decide nothing.
+// With letter_order every prefix is zero.
+class order_prefixes {
+ public:
+  explicit order_prefixes(const order_context& ctx);
+  uint64_t of(std::string_view key) const;
+
+ private:
+  bool german_sort_;
+  bool enabled_;
+  uint8_t rank_[256];
+};
 
 // The stages of the comparator; each result counts by its sign only.
 // Two keys of one level and kind: the empty key first, then symbols, numbers and
