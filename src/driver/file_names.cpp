@@ -26,12 +26,12 @@ std::string base_name_of(std::string_view name) {
   return std::string(base);
 }
 
-static bool try_input(const std::string& path, std::string* bytes) {
+static bool try_input(const std::string& path, input_bytes* bytes) {
   if (bytes == nullptr) return file_readable(path);
-  return read_whole_file(path, *bytes);
+  return bytes->load(path);
 }
 
-std::string find_input(run& r, const std::string& name, std::string* bytes) {
+std::string find_input(run& r, const std::string& name, input_bytes* bytes) {
   r.base_name = base_name_of(name);
   if (try_input(name, bytes)) return name;
   if (has_extension(name)) fatal_stop("Input index file %s not found.\n", name);

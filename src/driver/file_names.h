@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/files.h"
 #include "driver/run.h"
 
 namespace idxfmt {
@@ -19,7 +20,7 @@ std::string base_name_of(std::string_view name);
 // Finds an input as typed or with ".idx" appended, sets r.base_name and returns the
 // name it was found under. With bytes null the file is only tested (command-line
 // check); otherwise it is read into bytes. Failure is fatal.
-std::string find_input(run& r, const std::string& name, std::string* bytes);
+std::string find_input(run& r, const std::string& name, input_bytes* bytes);
 
 // Searches the style file (as typed, then along INDEXSTYLE), reads it into
 // r.style_bytes and sets r.diag.style_path. Failure is fatal.

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,55 @@ bool read_whole_file(const std::string& path, std::string& bytes) {
   bool ok = read_whole_fd(fd, bytes);
   ::close(fd);
   return ok;
+}
+
+input_bytes::~input_bytes() { clear(); }
+
+void input_bytes::clear() {
+  if (map_ != nullptr) ::munmap(map_, size_);
+  map_ = nullptr;
+  size_ = 0;
+  std::string().swap(copy_);
+}
+
+bool input_bytes::load(const std::string& path) {
+  clear();
+  if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  bool ok = true;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      map_ = map;
+      size_ = static_cast<std::size_t>(st.st_size);
+      ::madvise(map_, size_, MADV_SEQUENTIAL);
+    } else {
+      ok = read_whole_fd(fd, copy_);
+    }
+  } else {
+    ok = read_whole_fd(fd, copy_);
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::string_view input_bytes::view() const {
+  if (map_ != nullptr) return {static_cast<const char*>(map_), size_};
+  return copy_;
+}
+
+void input_bytes::release_before(std::size_t n) {
+  if (map_ == nullptr) return;
+  long page = ::sysconf(_SC_PAGESIZE);
+  std::size_t whole = page > 0 ? n / static_cast<std::size_t>(page) * static_cast<std::size_t>(page) : 0;
+  // The pages come back from the file should they be read again.
+  if (whole > 0) ::madvise(map_, whole, MADV_DONTNEED);
 }
 
 int create_output_file(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace idxfmt {
 
@@ -14,6 +15,28 @@ bool read_whole_file(const std::string& path, std::string& bytes);
 
 // Reads a descriptor to its end.
 bool read_whole_fd(int fd, std::string& bytes);
+
+// The bytes of one input file: a read-only mapping of a regular file, or a copy read
+// into memory for anything else. Scanned bytes can be given back early.
+class input_bytes {
+ public:
+  input_bytes() = default;
+  input_bytes(const input_bytes&) = delete;
+  input_bytes& operator=(const input_bytes&) = delete;
+  ~input_bytes();
+
+  // Opens and maps (or reads) path; false when it cannot be read or is a directory.
+  bool load(const std::string& path);
+  std::string_view view() const;
+  // The first n bytes will not be read again.
+  void release_before(std::size_t n);
+  void clear();
+
+ private:
+  std::string copy_;
+  void* map_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // Opens path for writing, truncating it; the descriptor, or -1.
 int create_output_file(const std::string& path);

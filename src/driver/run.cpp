@@ -38,8 +38,16 @@ std::string_view lasting_name(run& r, const std::string& name) {
   return kept.empty() ? std::string_view("") : kept;
 }
 
-void scan_input(run& r, std::string_view name, const std::string& bytes, int& inputs_scanned) {
-  scan_index_file(r.diag, r.style, r.options, r.entries, bytes, name);
+void scan_input(run& r, std::string_view name, std::string_view bytes, int& inputs_scanned,
+                input_bytes* source = nullptr) {
+  scan_release release;
+  if (source != nullptr) {
+    release.release = [](void* context, std::size_t consumed) {
+      static_cast<input_bytes*>(context)->release_before(consumed);
+    };
+    release.context = source;
+  }
+  scan_index_file(r.diag, r.style, r.options, r.entries, bytes, name, release);
   ++inputs_scanned;
 }
 
@@ -57,7 +65,7 @@ void banner(run& r) {
 }
 
 // The files case: the first input, the output, the transcript and the log.
-void open_run_files(run& r, std::string& first_bytes, std::string& first_name) {
+void open_run_files(run& r, input_bytes& first_bytes, std::string& first_name) {
   first_name = find_input(r, r.input_files[0], &first_bytes);
   if (!r.output_given) r.output_name = r.base_name + ".ind";
   r.output_file = open_output(r.output_name, "Can't create output index file %s.\n");
@@ -146,18 +154,18 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
   int inputs_scanned = 0;
   bool files_named = !r.input_files.empty();
   if (files_named) {
-    std::string bytes, found_name;
+    input_bytes bytes;
+    std::string found_name;
     open_run_files(r, bytes, found_name);
     banner(r);
     if (r.style_named) read_style(r);
     check_german_quote(r, "Option -g invalid, quote character must be different from '%c'.\n");
-    scan_input(r, lasting_name(r, found_name), bytes, inputs_scanned);
+    scan_input(r, lasting_name(r, found_name), bytes.view(), inputs_scanned, &bytes);
     for (std::size_t k = 1; k < r.input_files.size(); ++k) {
       found_name = find_input(r, r.input_files[k], &bytes);
-      scan_input(r, lasting_name(r, found_name), bytes, inputs_scanned);
+      scan_input(r, lasting_name(r, found_name), bytes.view(), inputs_scanned, &bytes);
     }
     bytes.clear();
-    bytes.shrink_to_fit();
     if (r.options.read_stdin) standard_input_steps(r, true, inputs_scanned);
   } else {
     // No log is named when standard input is the only input, so a page taken from
@@ -180,7 +188,7 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
     if (list.empty()) fatal_stop("No valid index entries collected.\n");
     std::vector<index_entry*> table(static_cast<std::size_t>(list.size()));
     for (std::size_t k = 0; k < table.size(); ++k) table[k] = &list[k];
-    sort_entries(d, r.style, r.options, r.charsets.tables(), table.data(), table.size());
+    sort_entries(d, r.style, r.options, r.charsets.tables(), table);
     write_index(d, r.style, r.options, r.charsets.tables(), table.data(), table.size(), *r.output);
     mirror_printf(d, "Output written in %s.\n", r.output_name);
   }

@@ -17,9 +17,9 @@ class arena {
   arena(const arena&) = delete;
   arena& operator=(const arena&) = delete;
 
-  // Raw storage of n bytes, aligned for any entry record.
-  void* allocate(std::size_t n) {
-    std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(next_)) & (alignof(std::max_align_t) - 1);
+  // Raw storage of n bytes, aligned to align (a power of two, at most that of max_align_t).
+  void* allocate(std::size_t n, std::size_t align = alignof(std::max_align_t)) {
+    std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(next_)) & (align - 1);
     if (n + pad > left_) {
       grow(n);
       pad = 0;

@@ -22,27 +22,38 @@ index_entry& entry_list::push_back(const index_entry& e) {
 
 void set_key_texts(entry_store& store, index_entry& e, const std::string_view sort[key_levels],
                    const std::string_view actual[key_levels], std::string_view encap) {
-  std::size_t total = encap.size();
-  for (int l = 0; l < key_levels; ++l) total += sort[l].size() + actual[l].size();
-  char* block = total == 0 ? nullptr : static_cast<char*>(store.texts.allocate_bytes(total));
-  char* out = block;
-  auto put = [&out](std::string_view text) {
-    if (!text.empty()) std::memcpy(out, text.data(), text.size());
-    out += text.size();
-    return static_cast<uint16_t>(text.size());
-  };
+  std::string_view texts[2 * key_levels + 1];
   for (int l = 0; l < key_levels; ++l) {
-    e.key_lengths[2 * l] = put(sort[l]);
-    e.key_lengths[2 * l + 1] = put(actual[l]);
+    texts[2 * l] = sort[l];
+    texts[2 * l + 1] = actual[l];
   }
-  e.key_lengths[2 * key_levels] = put(encap);
+  texts[2 * key_levels] = encap;
+  std::size_t total = 0;
+  bool long_keys = false;
+  for (std::string_view t : texts) {
+    total += t.size();
+    long_keys = long_keys || t.size() > short_key_max;
+  }
+  uint16_t lengths[2 * key_levels + 1];
+  std::size_t header = long_keys ? sizeof lengths : 0;
+  char* block =
+      total + header == 0 ? nullptr : static_cast<char*>(store.texts.allocate_bytes(total + header));
+  char* out = block + header;
+  for (int k = 0; k < 2 * key_levels + 1; ++k) {
+    if (!texts[k].empty()) std::memcpy(out, texts[k].data(), texts[k].size());
+    out += texts[k].size();
+    lengths[k] = static_cast<uint16_t>(texts[k].size());
+    e.key_lengths[k] = static_cast<uint8_t>(long_keys ? 0 : texts[k].size());
+  }
+  if (long_keys) std::memcpy(block, lengths, sizeof lengths);
+  e.long_keys = long_keys;
   e.key_block = block;
 }
 
 void set_page(entry_store& store, index_entry& e, std::string_view page_text,
               const page_number& page) {
   std::size_t fields = static_cast<std::size_t>(page.field_count) * sizeof(int32_t);
-  auto* block = static_cast<char*>(store.texts.allocate(fields + page_text.size()));
+  auto* block = static_cast<char*>(store.texts.allocate(fields + page_text.size(), alignof(int32_t)));
   if (fields > 0) std::memcpy(block, page.fields, fields);
   if (!page_text.empty()) std::memcpy(block + fields, page_text.data(), page_text.size());
   e.page_block = reinterpret_cast<const int32_t*>(block);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -15,6 +16,8 @@ namespace idxfmt {
 inline constexpr int key_levels = 4;
 inline constexpr int page_fields_max = 10;
 inline constexpr int16_t duplicate_type = 9999;
+// The longest text whose length the record itself holds.
+inline constexpr std::size_t short_key_max = 255;
 
 // key_class values below zero; zero and above is a number.
 inline constexpr int32_t key_class_symbol = -1;
@@ -36,7 +39,10 @@ struct index_entry {
   const int32_t* page_block = nullptr;
   const std::string_view* input_name = nullptr;  // shared by all records of one input
   // Lengths in the key block: sort 0, print 0, sort 1, print 1, ..., encapsulator.
-  uint16_t key_lengths[2 * key_levels + 1] = {};
+  // When a text is longer than short_key_max, long_keys is set and the block begins
+  // with all nine lengths as 16-bit values instead.
+  uint8_t key_lengths[2 * key_levels + 1] = {};
+  bool long_keys = false;
   uint8_t page_length = 0;
   int16_t field_count = 0;
   int16_t page_type = -9999;  // duplicate_type once the sort has marked the entry
@@ -58,8 +64,14 @@ struct index_entry {
  private:
   std::string_view key_text(int k) const {
     std::size_t start = 0;
-    for (int i = 0; i < k; ++i) start += key_lengths[i];
-    return {key_block + start, key_lengths[k]};
+    if (!long_keys) {
+      for (int i = 0; i < k; ++i) start += key_lengths[i];
+      return {key_block + start, key_lengths[k]};
+    }
+    uint16_t lengths[2 * key_levels + 1];
+    std::memcpy(lengths, key_block, sizeof lengths);
+    for (int i = 0; i < k; ++i) start += lengths[i];
+    return {key_block + sizeof lengths + start, lengths[k]};
   }
 };
 

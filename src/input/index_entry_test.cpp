@@ -46,6 +46,22 @@ TEST(IndexEntry, TextBlocksKeepEveryField) {
   EXPECT_EQ(e.page_type, 1);
 }
 
+TEST(IndexEntry, LongTextsKeepTheirWholeLength) {
+  entry_store store;
+  for (std::size_t length : {254u, 255u, 256u, 1023u}) {
+    index_entry e;
+    std::string long_text(length, 'k');
+    const std::string_view sort[key_levels] = {"a", long_text, "b", ""};
+    const std::string_view actual[key_levels] = {"", "", long_text, "z"};
+    set_key_texts(store, e, sort, actual, long_text);
+    for (int level = 0; level < key_levels; ++level) {
+      EXPECT_EQ(e.sort_key(level), sort[level]) << length;
+      EXPECT_EQ(e.actual_key(level), actual[level]) << length;
+    }
+    EXPECT_EQ(e.encap_text(), long_text);
+  }
+}
+
 TEST(EntryList, AppendsInInputOrderAndRecordsStayPut) {
   entry_store store;
   const std::string_view* first_name = keep_input_name(store, "one.idx");

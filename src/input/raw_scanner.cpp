@@ -39,6 +39,12 @@ struct raw_scanner {
   std::size_t keyword_length = 0;
   std::size_t first_length = 0;
   std::size_t second_length = 0;
+  // Where the caller hears of scanned bytes, every release_every bytes.
+  static constexpr std::ptrdiff_t release_every = std::ptrdiff_t{8} << 20;
+  scan_release release;
+  const unsigned char* begin = p;
+  std::ptrdiff_t next_release = release_every;
+
   // The input's name as every record of it refers to it.
   const std::string_view* kept_name;
 
@@ -267,6 +273,10 @@ struct raw_scanner {
         case scan_state::between_entries:
           if (c == end_of_input) return;
           if (c == '\n') break;
+          if (release.release != nullptr && p - begin >= next_release) {
+            release.release(release.context, static_cast<std::size_t>(p - 1 - begin));
+            next_release = (p - begin) + release_every;
+          }
           ++d.counters.file_entries;
           if (take_whole_keyword()) {
             state = read_first_argument() ? scan_state::after_key : scan_state::between_entries;
@@ -336,7 +346,8 @@ struct raw_scanner {
 }  // namespace
 
 void scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
-                     entry_store& store, std::string_view bytes, std::string_view input_name) {
+                     entry_store& store, std::string_view bytes, std::string_view input_name,
+                     scan_release release) {
   d.input_name = input_name;
   mirror_write(d, format("Scanning input file %s...", input_name));
   d.progress_count = 0;
@@ -345,6 +356,7 @@ void scan_index_file(diagnostics& d, const style_params& style, const run_option
   d.input_line_number = 0;
 
   raw_scanner scanner(d, style, options, store, bytes, input_name);
+  scanner.release = release;
   scanner.scan();
 
   d.counters.total_entries += d.counters.file_entries;

@@ -11,10 +11,18 @@
 
 namespace idxfmt {
 
+// Lets the caller give back the memory of the input bytes already scanned (a mapped
+// file of hundreds of megabytes): release(context, n) says the first n bytes are done.
+struct scan_release {
+  void (*release)(void* context, std::size_t consumed) = nullptr;
+  void* context = nullptr;
+};
+
 // Scans one whole input (a file's bytes or standard input's), as text: a carriage
 // return directly followed by a line feed reads as the line feed alone.
 // input_name must live until exit (records refer to it).
 void scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
-                     entry_store& store, std::string_view bytes, std::string_view input_name);
+                     entry_store& store, std::string_view bytes, std::string_view input_name,
+                     scan_release release = {});
 
 }  // namespace idxfmt

@@ -33,26 +33,55 @@ struct sort_slot {
   index_entry* entry;
 };
 
-void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
-                  const code_page_tables& tables, index_entry** table, std::size_t count) {
-  mirror_write(d, "Sorting entries...");
+namespace {
+
+// Fills the slots, sorts them with the counting comparator and reports the count.
+void sort_slots(diagnostics& d, order_context& ctx, std::vector<sort_slot>& slots) {
   d.progress_count = 0;
   d.counters.comparisons = 0;
-  order_context ctx{d, tables, options.german_sort, options.letter_order, style.range_open,
-                    style.range_close};
-  const order_prefixes prefixes(ctx);
-  std::vector<sort_slot> slots(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    slots[k] = sort_slot{prefixes.of(table[k]->sort_key(0)), table[k]};
-  }
-  sort_table(slots.data(), count, [&ctx](const sort_slot& p, const sort_slot& q) {
+  sort_table(slots.data(), slots.size(), [&ctx](const sort_slot& p, const sort_slot& q) {
     ++ctx.d.counters.comparisons;
     progress_tick(ctx.d, sort_progress_period);
     if (p.prefix != q.prefix) return p.prefix < q.prefix ? -1 : 1;
     return order_entries(ctx, p.entry, q.entry);
   });
-  for (std::size_t k = 0; k < count; ++k) table[k] = slots[k].entry;
   mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
+}
+
+std::vector<sort_slot> make_slots(const order_context& ctx, index_entry* const* table,
+                                  std::size_t count) {
+  const order_prefixes prefixes(ctx);
+  std::vector<sort_slot> slots(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    slots[k] = sort_slot{prefixes.of(table[k]->sort_key(0)), table[k]};
+  }
+  return slots;
+}
+
+}  // namespace
+
+void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
+                  const code_page_tables& tables, index_entry** table, std::size_t count) {
+  mirror_write(d, "Sorting entries...");
+  order_context ctx{d, tables, options.german_sort, options.letter_order, style.range_open,
+                    style.range_close};
+  std::vector<sort_slot> slots = make_slots(ctx, table, count);
+  sort_slots(d, ctx, slots);
+  for (std::size_t k = 0; k < count; ++k) table[k] = slots[k].entry;
+}
+
+void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
+                  const code_page_tables& tables, std::vector<index_entry*>& table) {
+  mirror_write(d, "Sorting entries...");
+  order_context ctx{d, tables, options.german_sort, options.letter_order, style.range_open,
+                    style.range_close};
+  std::vector<sort_slot> slots = make_slots(ctx, table.data(), table.size());
+  // The slots hold the entries while they are sorted: the table's memory is given back
+  // meanwhile, so that a large index needs one of the two at a time.
+  std::vector<index_entry*>().swap(table);
+  sort_slots(d, ctx, slots);
+  table.resize(slots.size());
+  for (std::size_t k = 0; k < slots.size(); ++k) table[k] = slots[k].entry;
 }
 
 int compare_entries(order_context& ctx, index_entry* p, index_entry* q) {
@@ -129,6 +158,9 @@ uint64_t order_prefixes::of(std::string_view key) const {
 int compare_keys(const order_context& ctx, std::string_view x, std::string_view y) {
   if (x.empty()) return y.empty() ? 0 : -1;
   if (y.empty()) return 1;
+  // Identical texts are equal in every mode: they share a class and a value, or walk
+  // to their ends together and reach the tie-break on identical bytes.
+  if (x == y) return 0;
 
   const int32_t cx = key_class(x);
   const int32_t cy = key_class(y);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "charset/code_page.h"
 #include "driver/options.h"
@@ -25,6 +26,9 @@ struct order_context {
 // Sorts the entry table in place, with the progress line and the comparison count.
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
                   const code_page_tables& tables, index_entry** table, std::size_t count);
+// The same for a table the sort may release while it works (a large index).
+void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
+                  const code_page_tables& tables, std::vector<index_entry*>& table);
 
 // The comparator: counts, ticks progress and may mark q as a duplicate.
 int compare_entries(order_context& ctx, index_entry* p, index_entry* q);
