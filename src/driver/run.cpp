@@ -186,8 +186,7 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
   } else {
     entry_list& list = r.entries.list;
     if (list.empty()) fatal_stop("No valid index entries collected.\n");
-    std::vector<index_entry*> table(static_cast<std::size_t>(list.size()));
-    for (std::size_t k = 0; k < table.size(); ++k) table[k] = &list[k];
+    std::vector<index_entry*> table = list.take_table();
     sort_entries(d, r.style, r.options, r.charsets.tables(), table);
     write_index(d, r.style, r.options, r.charsets.tables(), table.data(), table.size(), *r.output);
     mirror_printf(d, "Output written in %s.\n", r.output_name);

@@ -3,21 +3,16 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "driver/fatal.h"
 
 namespace idxfmt {
 
-index_entry& entry_list::push_back(const index_entry& e) {
-  std::size_t k = static_cast<std::size_t>(size_);
-  if (k % chunk_size == 0) {
-    chunks_.emplace_back(new (std::nothrow) index_entry[chunk_size]);
-    if (!chunks_.back()) fatal_stop("Not enough core...abort.\n");
-  }
-  index_entry& slot = chunks_[k / chunk_size][k % chunk_size];
-  slot = e;
-  ++size_;
-  return slot;
+index_entry& entry_list::push_back(arena& texts, const index_entry& e) {
+  auto* kept = new (texts.allocate(sizeof(index_entry), alignof(index_entry))) index_entry(e);
+  items_.push_back(kept);
+  return *kept;
 }
 
 void set_key_texts(entry_store& store, index_entry& e, const std::string_view sort[key_levels],
@@ -68,7 +63,7 @@ const std::string_view* keep_input_name(entry_store& store, std::string_view nam
 
 index_entry& append_entry(entry_store& store, const index_entry& e,
                           const std::string_view* input_name, int32_t input_line) {
-  index_entry& kept = store.list.push_back(e);
+  index_entry& kept = store.list.push_back(store.texts, e);
   kept.input_name = input_name;
   kept.input_line = input_line;
   return kept;

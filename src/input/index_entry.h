@@ -75,21 +75,20 @@ struct index_entry {
   }
 };
 
-// The accepted records in input order, kept in fixed chunks so that they never move.
+// The accepted records in input order. Each record is placed in the arena right after
+// its texts, so that one entry is one stretch of memory; the list holds their addresses.
 class entry_list {
  public:
-  index_entry& push_back(const index_entry& e);
-  int32_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  index_entry& operator[](std::size_t k) { return chunks_[k / chunk_size][k % chunk_size]; }
-  const index_entry& operator[](std::size_t k) const {
-    return chunks_[k / chunk_size][k % chunk_size];
-  }
+  index_entry& push_back(arena& texts, const index_entry& e);
+  int32_t size() const { return static_cast<int32_t>(items_.size()); }
+  bool empty() const { return items_.empty(); }
+  index_entry& operator[](std::size_t k) { return *items_[k]; }
+  const index_entry& operator[](std::size_t k) const { return *items_[k]; }
+  // Hands the addresses over as the entry table; the list is empty afterwards.
+  std::vector<index_entry*> take_table() { return std::move(items_); }
 
  private:
-  static constexpr std::size_t chunk_size = 1 << 14;
-  std::vector<std::unique_ptr<index_entry[]>> chunks_;
-  int32_t size_ = 0;
+  std::vector<index_entry*> items_;
 };
 
 // Everything the input stage keeps until exit: the records, their texts, the list.
