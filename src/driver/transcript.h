@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/format.h"
 #include "driver/out_stream.h"
@@ -39,6 +40,7 @@ struct diagnostics {
   std::string style_path;            // the style file, for style error heads
   int32_t style_line = 0;            // style file lines read so far
   std::string output_name;           // for warning heads
+  std::vector<std::string_view> input_names;  // every input scanned, for warning heads
 };
 
 // Writes text to standard error when verbose, then always to the transcript.

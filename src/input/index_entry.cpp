@@ -57,14 +57,15 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
   e.page_length = static_cast<uint8_t>(page_text.size());
 }
 
-const std::string_view* keep_input_name(entry_store& store, std::string_view name) {
-  return &store.input_names.emplace_back(store.texts.copy(name));
+uint16_t keep_input_name(diagnostics& d, entry_store& store, std::string_view name) {
+  d.input_names.push_back(store.texts.copy(name));
+  return static_cast<uint16_t>(d.input_names.size() - 1);
 }
 
 index_entry& append_entry(entry_store& store, const index_entry& e,
-                          const std::string_view* input_name, int32_t input_line) {
+                          uint16_t input_index, int32_t input_line) {
   index_entry& kept = store.list.push_back(store.texts, e);
-  kept.input_name = input_name;
+  kept.input_index = input_index;
   kept.input_line = input_line;
   return kept;
 }

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "driver/transcript.h"
 #include "input/arena.h"
 
 namespace idxfmt {
@@ -37,15 +37,16 @@ struct page_number {
 struct index_entry {
   const char* key_block = nullptr;
   const int32_t* page_block = nullptr;
-  const std::string_view* input_name = nullptr;  // shared by all records of one input
   // Lengths in the key block: sort 0, print 0, sort 1, print 1, ..., encapsulator.
   // When a text is longer than short_key_max, long_keys is set and the block begins
   // with all nine lengths as 16-bit values instead.
   uint8_t key_lengths[2 * key_levels + 1] = {};
   bool long_keys = false;
   uint8_t page_length = 0;
-  int16_t field_count = 0;
+  int8_t field_count = 0;
   int16_t page_type = -9999;  // duplicate_type once the sort has marked the entry
+  // The input the entry came from: its name is diagnostics::input_names[input_index].
+  uint16_t input_index = 0;
   int32_t key_class = 0;      // of sort_key(0)
   int32_t input_line = 0;
 
@@ -57,9 +58,6 @@ struct index_entry {
     return {reinterpret_cast<const char*>(page_block + field_count), page_length};
   }
   const int32_t* page_fields() const { return page_block; }
-  std::string_view input_file() const {
-    return input_name != nullptr ? *input_name : std::string_view();
-  }
 
  private:
   std::string_view key_text(int k) const {
@@ -95,7 +93,6 @@ class entry_list {
 struct entry_store {
   arena texts;
   entry_list list;
-  std::deque<std::string_view> input_names;  // stable addresses for the records
   bool four_level_notice_pending = true;     // the notice is given once per run
 };
 
@@ -107,10 +104,14 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
               const page_number& page);
 
 // Appends a fully built record with the input it came from and the line it ended on.
-index_entry& append_entry(entry_store& store, const index_entry& e,
-                          const std::string_view* input_name, int32_t input_line);
-// A lasting name for the records of one input.
-const std::string_view* keep_input_name(entry_store& store, std::string_view name);
+index_entry& append_entry(entry_store& store, const index_entry& e, uint16_t input_index,
+                          int32_t input_line);
+// Keeps the name of one more input for its records and warnings; its input_index.
+uint16_t keep_input_name(diagnostics& d, entry_store& store, std::string_view name);
+// The name of the input an entry came from.
+inline std::string_view input_file(const diagnostics& d, const index_entry& e) {
+  return e.input_index < d.input_names.size() ? d.input_names[e.input_index] : std::string_view();
+}
 
 // A key of digits only is a number (its value, saturated at INT32_MAX for very long
 // runs; compare_number_keys orders such keys exactly); otherwise its first byte makes

@@ -19,7 +19,7 @@ TEST(IndexEntry, NewRecordHasInitialValues) {
   EXPECT_TRUE(e.encap_text().empty());
   EXPECT_EQ(e.field_count, 0);
   EXPECT_EQ(e.page_type, -9999);
-  EXPECT_TRUE(e.input_file().empty());
+  EXPECT_EQ(e.input_index, 0);
 }
 
 TEST(IndexEntry, TextBlocksKeepEveryField) {
@@ -64,8 +64,9 @@ TEST(IndexEntry, LongTextsKeepTheirWholeLength) {
 
 TEST(EntryList, AppendsInInputOrderAndRecordsStayPut) {
   entry_store store;
-  const std::string_view* first_name = keep_input_name(store, "one.idx");
-  const std::string_view* second_name = keep_input_name(store, "two.idx");
+  diagnostics d;
+  uint16_t first_name = keep_input_name(d, store, "one.idx");
+  uint16_t second_name = keep_input_name(d, store, "two.idx");
   index_entry e;
   e.input_line = 99;  // replaced on appending
   const index_entry* first = &append_entry(store, e, first_name, 4);
@@ -78,10 +79,10 @@ TEST(EntryList, AppendsInInputOrderAndRecordsStayPut) {
   EXPECT_EQ(&store.list[40001], last);
   EXPECT_EQ(store.list[0].input_line, 4);
   EXPECT_EQ(store.list[20000].input_line, 20004);
-  EXPECT_EQ(store.list[0].input_file(), "one.idx");
-  EXPECT_EQ(last->input_file(), "two.idx");
+  EXPECT_EQ(input_file(d, store.list[0]), "one.idx");
+  EXPECT_EQ(input_file(d, *last), "two.idx");
   // The records of one input share one name text.
-  EXPECT_EQ(store.list[0].input_file().data(), store.list[1].input_file().data());
+  EXPECT_EQ(input_file(d, store.list[0]).data(), input_file(d, store.list[1]).data());
 }
 
 TEST(KeyClass, ClassifiesByDigitsAndFirstByte) {

@@ -45,8 +45,8 @@ struct raw_scanner {
   const unsigned char* begin = p;
   std::ptrdiff_t next_release = release_every;
 
-  // The input's name as every record of it refers to it.
-  const std::string_view* kept_name;
+  // The input's place among the inputs, as every record of it refers to it.
+  uint16_t input_index;
 
   // The delimiters as byte values, comparable with what get() returns.
   int quote;
@@ -76,7 +76,7 @@ struct raw_scanner {
         input_name(name),
         p(reinterpret_cast<const unsigned char*>(bytes.data())),
         end(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size()),
-        kept_name(keep_input_name(es, name)),
+        input_index(keep_input_name(diag, es, name)),
         quote(static_cast<unsigned char>(s.quote)),
         escape(static_cast<unsigned char>(s.escape)),
         arg_open(static_cast<unsigned char>(s.arg_open)),
@@ -260,7 +260,7 @@ struct raw_scanner {
     page_number page;
     if (!parse_page_number(d, style, page_text, page)) return;
     set_page(store, e, page_text, page);
-    append_entry(store, e, kept_name, d.input_line_number);
+    append_entry(store, e, input_index, d.input_line_number);
     progress_tick(d, entries_per_dot);
   }
 

@@ -318,8 +318,8 @@ TEST(RawScanner, SuccessiveInputs) {
   f.scan("\\indexentry{c}{4}\nbad\n", second_name);
 
   EXPECT_EQ(f.entries(), "a{1}:1 b{3}:3 c{4}:1");
-  EXPECT_EQ(f.store.list[0].input_file(), first_name);
-  EXPECT_EQ(f.store.list[2].input_file(), second_name);
+  EXPECT_EQ(input_file(f.d, f.store.list[0]), first_name);
+  EXPECT_EQ(input_file(f.d, f.store.list[2]), second_name);
   EXPECT_EQ(f.d.counters.file_entries, 2);
   EXPECT_EQ(f.d.counters.file_rejected, 1);
   EXPECT_EQ(f.d.counters.total_entries, 5);

@@ -57,7 +57,7 @@ struct writer_state {
 // One output warning: the head naming the entry and the next output line, the
 // message, and the count. Warnings go to the transcript only.
 inline void output_warning(writer_state& w, const index_entry& entry, std::string_view message) {
-  warning_head(w.d, entry.input_file(), entry.input_line);
+  warning_head(w.d, input_file(w.d, entry), entry.input_line);
   transcript_write(w.d, message);
   ++w.d.counters.output_warnings;
 }

@@ -82,7 +82,7 @@ struct writer_fixture {
     set_key_texts(store, e, sort_views, actual_views, encap);
     e.key_class = key_class(e.sort_key(0));
     set_page(store, e, page, parse_page(page));
-    index_entry& kept = append_entry(store, e, keep_input_name(store, "t.idx"),
+    index_entry& kept = append_entry(store, e, keep_input_name(d, store, "t.idx"),
                                      line != 0 ? line : next_line);
     next_line = (line != 0 ? line : next_line) + 1;
     table.push_back(&kept);
