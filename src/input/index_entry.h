@@ -73,6 +73,13 @@ struct index_entry {
   }
 };
 
+// Asks the processor for an entry's record and the texts stored just before it, ahead
+// of their use (only a hint; the entry is not read).
+inline void prefetch_entry(const index_entry* e) {
+  __builtin_prefetch(e);
+  __builtin_prefetch(reinterpret_cast<const char*>(e) - 64);
+}
+
 // The accepted records in input order. Each record is placed in the arena right after
 // its texts, so that one entry is one stretch of memory; the list holds their addresses.
 class entry_list {

@@ -163,6 +163,8 @@ void write_index(diagnostics& d, const style_params& style, const run_options& o
 
   d.progress_count = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    // The records lie in input order: ask for the ones a few places ahead early.
+    if (i + 8 < count) prefetch_entry(table[i + 8]);
     const index_entry& entry = *table[i];
     if (entry.page_type == duplicate_type) continue;  // neither written nor counted
     process_entry(w, entry);

@@ -39,9 +39,16 @@ namespace {
 void sort_slots(diagnostics& d, order_context& ctx, std::vector<sort_slot>& slots) {
   d.progress_count = 0;
   d.counters.comparisons = 0;
-  sort_table(slots.data(), slots.size(), [&ctx](const sort_slot& p, const sort_slot& q) {
+  const sort_slot* first = slots.data();
+  const sort_slot* last = first + slots.size();
+  sort_table(slots.data(), slots.size(), [&](const sort_slot& p, const sort_slot& q) {
     ++ctx.d.counters.comparisons;
     progress_tick(ctx.d, sort_progress_period);
+    // The partition sweeps forward with its first operand and backward with its
+    // second: ask for the records a few slots ahead, which equal prefixes will need.
+    constexpr std::ptrdiff_t ahead = 8;
+    if (last - &p > ahead) prefetch_entry((&p)[ahead].entry);
+    if (&q - first >= ahead) prefetch_entry((&q)[-ahead].entry);
     if (p.prefix != q.prefix) return p.prefix < q.prefix ? -1 : 1;
     return order_entries(ctx, p.entry, q.entry);
   });
