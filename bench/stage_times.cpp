@@ -1,0 +1,66 @@
+// Times each stage of one whole run in-process on a raw index file: scanning,
+// sorting and writing (to memory), so that the stages can be weighed against each
+// other and against sorting the file's lines with sort(1).
+//
+//   idxfmt_stage_times FILE [-koi|-win|-alt]
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "charset/code_page.h"
+#include "driver/files.h"
+#include "driver/options.h"
+#include "driver/out_stream.h"
+#include "driver/transcript.h"
+#include "input/index_entry.h"
+#include "input/raw_scanner.h"
+#include "output/index_writer.h"
+#include "sort/entry_order.h"
+#include "style/style_params.h"
+
+int main(int argc, char** argv) {
+  using namespace idxfmt;
+  using clock = std::chrono::steady_clock;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FILE [-koi|-win|-alt]\n", argv[0]);
+    return 2;
+  }
+  charset_state charsets;
+  if (argc > 2) {
+    std::string cp = argv[2];
+    select_code_page(charsets, cp == "-koi" ? code_page::koi : cp == "-win" ? code_page::win
+                                                                             : code_page::alt);
+  }
+  out_stream err, transcript, output;
+  diagnostics d;
+  d.err = &err;
+  d.transcript = &transcript;
+  d.verbose = false;
+  d.output_name = "memory";
+  run_options options;
+  style_params style;
+  entry_store entries;
+
+  input_bytes bytes;
+  if (!bytes.load(argv[1])) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  auto t0 = clock::now();
+  scan_index_file(d, style, options, entries, bytes.view(), argv[1]);
+  auto t1 = clock::now();
+  std::vector<index_entry*> table = entries.list.take_table();
+  sort_entries(d, style, options, charsets.tables(), table);
+  auto t2 = clock::now();
+  write_index(d, style, options, charsets.tables(), table.data(), table.size(), output);
+  auto t3 = clock::now();
+  auto ms = [](clock::duration x) {
+    return std::chrono::duration<double, std::milli>(x).count();
+  };
+  std::printf("entries %zu  scan %.1f ms  sort %.1f ms (%lld comparisons)  write %.1f ms  (%zu bytes)\n",
+              table.size(), ms(t1 - t0), ms(t2 - t1),
+              static_cast<long long>(d.counters.comparisons), ms(t3 - t2),
+              output.contents().size());
+  return 0;
+}
