@@ -73,6 +73,24 @@ struct index_entry {
   }
 };
 
+// True when the sort and print texts of all four levels of two entries are the same
+// bytes (the encapsulators are not compared).
+inline bool same_key_texts(const index_entry& a, const index_entry& b) {
+  constexpr int key_texts = 2 * key_levels;
+  if (!a.long_keys && !b.long_keys) {
+    if (std::memcmp(a.key_lengths, b.key_lengths, key_texts) != 0) return false;
+    std::size_t total = 0;
+    for (int k = 0; k < key_texts; ++k) total += a.key_lengths[k];
+    return total == 0 || std::memcmp(a.key_block, b.key_block, total) == 0;
+  }
+  for (int level = 0; level < key_levels; ++level) {
+    if (a.sort_key(level) != b.sort_key(level) || a.actual_key(level) != b.actual_key(level)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Asks the processor for an entry's record and the texts stored just before it, ahead
 // of their use (only a hint; the entry is not read).
 inline void prefetch_entry(const index_entry* e) {

@@ -98,6 +98,9 @@ int compare_entries(order_context& ctx, index_entry* p, index_entry* q) {
 }
 
 int order_entries(order_context& ctx, index_entry* p, index_entry* q) {
+  // Identical texts compare equal at every level in every mode, so entries that share
+  // all their key texts go straight to their pages.
+  if (same_key_texts(*p, *q)) return compare_pages(ctx, p, q);
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
     if (r == 0) r = compare_keys(ctx, p->actual_key(level), q->actual_key(level));
