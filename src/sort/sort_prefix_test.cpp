@@ -1,0 +1,102 @@
+// The sort step decides most comparisons from cached prefixes of the main keys; it must
+// give exactly what the plain comparator gives: the same order, the same duplicate
+// marks and the same number of comparisons, in every mode and code page.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sort/entry_order.h"
+#include "sort/sort_table.h"
+
+namespace idxfmt {
+namespace {
+
+// Keys from a small alphabet that reaches every class and every comparison rule:
+// digits (numbers, and symbols beginning with a digit), punctuation, both cases,
+// blanks, and bytes above 0x7F (Cyrillic letters in every code page, and non-letters).
+std::string random_key(std::mt19937& rng) {
+  static const std::string alphabet = std::string("0123!#aAbBzZ  ") + "\x80\xA0\xC0\xE0\xF1\xB2\xFF";
+  std::uniform_int_distribution<int> length(1, 9);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string key;
+  int n = length(rng);
+  // Long all-digit keys, beyond what a 64-bit number holds.
+  if (rng() % 17 == 0) {
+    key = std::string(1 + rng() % 3, '0') + std::string(18 + rng() % 4, static_cast<char>('1' + rng() % 9));
+    return key;
+  }
+  for (int k = 0; k < n; ++k) key.push_back(alphabet[pick(rng)]);
+  return key;
+}
+
+struct entries_copy {
+  entry_store store;
+  std::vector<index_entry*> table;
+};
+
+void build(entries_copy& c, unsigned seed, int count) {
+  std::mt19937 rng(seed);
+  std::vector<std::string> vocabulary;
+  for (int k = 0; k < count / 3 + 1; ++k) vocabulary.push_back(random_key(rng));
+  for (int k = 0; k < count; ++k) {
+    index_entry e;
+    std::string_view sort[key_levels], actual[key_levels];
+    std::string level1 = random_key(rng);
+    sort[0] = vocabulary[rng() % vocabulary.size()];
+    if (rng() % 3 == 0) sort[1] = level1;
+    if (rng() % 5 == 0) actual[0] = vocabulary[rng() % vocabulary.size()];
+    static const char* encaps[] = {"", "", "", "textbf", "(", ")", "emph"};
+    set_key_texts(c.store, e, sort, actual, encaps[rng() % 7]);
+    e.key_class = key_class(e.sort_key(0));
+    page_number page;
+    page.field_count = static_cast<int16_t>(1 + rng() % 2);
+    for (int f = 0; f < page.field_count; ++f) page.fields[f] = 10000 + static_cast<int32_t>(rng() % 6);
+    page.page_type = 2;
+    set_page(c.store, e, "1", page);
+    c.table.push_back(&append_entry(c.store, e, 0, k + 1));
+  }
+}
+
+TEST(SortPrefix, SameOrderMarksAndCountAsThePlainComparator) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    for (int mode = 0; mode < 8; ++mode) {
+      run_options options;
+      options.german_sort = (mode & 1) != 0;
+      options.letter_order = (mode & 2) != 0;
+      charset_state charsets;
+      select_code_page(charsets, static_cast<code_page>(seed % 3));
+      if ((mode & 4) != 0) swap_letter_order(charsets);
+      if (seed % 7 == 0) swap_letter_order(charsets);
+      style_params style;
+
+      entries_copy fast, plain;
+      int count = 2 + static_cast<int>(seed * 7 % 300);
+      build(fast, seed, count);
+      build(plain, seed, count);
+
+      out_stream sink;
+      diagnostics d1, d2;
+      d1.err = d1.transcript = d2.err = d2.transcript = &sink;
+      d1.verbose = d2.verbose = false;
+      sort_entries(d1, style, options, charsets.tables(), fast.table);
+
+      order_context ctx{d2, charsets.tables(), options.german_sort, options.letter_order,
+                        style.range_open, style.range_close};
+      sort_table(plain.table.data(), plain.table.size(),
+                 [&ctx](index_entry* p, index_entry* q) { return compare_entries(ctx, p, q); });
+
+      ASSERT_EQ(d1.counters.comparisons, d2.counters.comparisons) << "seed " << seed << " mode " << mode;
+      for (std::size_t k = 0; k < fast.table.size(); ++k) {
+        ASSERT_EQ(fast.table[k]->input_line, plain.table[k]->input_line)
+            << "seed " << seed << " mode " << mode << " position " << k;
+        ASSERT_EQ(fast.table[k]->page_type, plain.table[k]->page_type)
+            << "seed " << seed << " mode " << mode << " position " << k;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace idxfmt
