@@ -38,13 +38,6 @@ void warning_head(diagnostics& d, std::string_view input_file, int32_t input_lin
                              d.counters.output_lines + 1));
 }
 
-void progress_tick(diagnostics& d, int32_t period) {
-  d.dots_pending = true;
-  int32_t before = d.progress_count++;
-  if (before == 0) mirror_write(d, ".");
-  if (d.progress_count == period) d.progress_count = 0;
-}
-
 void write_banner(diagnostics& d) {
   mirror_write(d, format("This is %s, ", d.program_name));
   mirror_write(d, format("%s.\n", "portable version 2.12/cyrillic-alt [19-Jul-2002]"));

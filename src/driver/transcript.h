@@ -60,7 +60,12 @@ void style_error_head(diagnostics& d);
 void warning_head(diagnostics& d, std::string_view input_file, int32_t input_line);
 
 // One paced event: a dot at the 1st, (period+1)-th, ... event of the phase.
-void progress_tick(diagnostics& d, int32_t period);
+inline void progress_tick(diagnostics& d, int32_t period) {
+  d.dots_pending = true;
+  int32_t before = d.progress_count++;
+  if (before == 0) mirror_write(d, ".");
+  if (d.progress_count == period) d.progress_count = 0;
+}
 
 // "This is <program>, portable version ..." through mirror_write.
 void write_banner(diagnostics& d);
