@@ -115,10 +115,21 @@ struct raw_scanner {
     return c;
   }
 
-  // The input ended inside a line: that unfinished line still counts.
+  // The input ended while a line was being handled (in the keyword or after an
+  // argument): that line still counts, also when the byte before the end was a line end
+  // that a style made an argument's closing delimiter.
   void count_unfinished_line() {
-    if (!line_feed_read) ++d.input_line_number;
+    ++d.input_line_number;
     line_feed_read = true;
+  }
+
+  // Steps over the blanks at the start of an argument, before any of them can be taken
+  // for a delimiter that a style made a blank.
+  void skip_leading_blanks() {
+    while (p != end && is_blank(*p)) {
+      ++p;
+      line_feed_read = false;
+    }
   }
 
   // Drops the rest of the current line with its line feed, counting the line once; a
@@ -165,6 +176,7 @@ struct raw_scanner {
   bool read_first_argument() {
     first_length = 0;
     int depth = 0;
+    if (options.compress_blanks) skip_leading_blanks();
     for (;;) {
       // A run of plain bytes is copied at once, stopping short of the limit so that the
       // byte reaching it goes through store_first.
@@ -226,11 +238,12 @@ struct raw_scanner {
   bool read_second_argument() {
     second_length = 0;
     bool blank_seen = false;
+    skip_leading_blanks();
     for (;;) {
       int c = get();
       if (c != end_of_input && c == arg_close) return true;
       if (is_blank(c)) {
-        if (second_length > 0) blank_seen = true;  // leading blanks are skipped
+        blank_seen = true;
         continue;
       }
       if (c == '\n') {

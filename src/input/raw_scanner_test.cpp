@@ -146,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                   1},
         scan_case{"EndsAfterQuotedLineFeed", "\\indexentry{ab\"\n", "",
                   "\n" + head(1) + first_too_long, 0, 1},
+        scan_case{"EndsAfterQuotedCrLf", "\\indexentry{ab\"\r\n", "",
+                  "\n" + head(1) + first_too_long, 0, 1},
+        scan_case{"EndsAfterQuotedCr", "\\indexentry{ab\"\r", "", "\n" + head(1) + first_too_long,
+                  0, 1},
         scan_case{"EndsAtSecondOpening", "\\indexentry{a}{", "",
                   "\n" + head(1) + second_too_long, 0, 1},
         scan_case{"EndsInSecondArgument", "\\indexentry{a}{1", "",
@@ -185,7 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
         scan_case{"KeyErrorCarriesLineWhereEntryEnded", "\\indexentry{a\"\n!!b}{1}\n", "",
                   "\n" + head(2) + "Illegal null field.\n", 0, 1},
         scan_case{"PageError", "\\indexentry{x}{12a}\n", "",
-                  "\n" + head(1) + "Illegal Arabic digit: position 3 in 12a.\n", 0, 1}),
+                  "\n" + head(1) + "Illegal Arabic digit: position 3 in 12a.\n", 0, 1},
+        // The four-level notice is no head: the open progress line stays open, so the
+        // head of the rejection that follows it still begins with a line end.
+        scan_case{"FourLevelNoticeBeforeRejection",
+                  "\\indexentry{a!b!c!d!e}{1}\n\\indexentry{a!b!c!d}{2}\n", "a!b!c!d{2}:2",
+                  "\nWARNING: if you really want to use four levels, \n"
+                  "you should define \\subsubsubitem command that is missing in standard "
+                  "LaTeX.\nIf not, just ignore this message.\n\n" +
+                      head(1) + "Extra `!' at position 8 of first argument.\n.",
+                  1, 1}),
     [](const ::testing::TestParamInfo<scan_case>& info) { return info.param.name; });
 
 TEST(RawScanner, FirstArgumentLimit) {
@@ -255,6 +268,51 @@ TEST(RawScanner, CompressBlanks) {
   EXPECT_EQ(g.entries(), " \t a \t\t b  {1}:1 a {2}:2");
 }
 
+// Keywords and delimiters that a style file may set to anything.
+TEST(RawScanner, KeywordsAndDelimitersFromAStyle) {
+  const std::string unknown = "Unknown index keyword ";
+
+  // An empty keyword matches nothing: every keyword text has at least its first byte,
+  // even when that byte is the opening delimiter.
+  scan_fixture empty;
+  empty.style.keyword = "";
+  empty.scan("{a}{1}\n\\indexentry{b}{2}\n");
+  EXPECT_EQ(empty.transcript.contents(),
+            scanned("\n" + head(1) + unknown + "{a}.\n" + head(2) + unknown + "\\indexentry.\n",
+                    0, 2));
+
+  // Blanks never reach the keyword text, so a keyword with a blank in it never matches.
+  scan_fixture blank;
+  blank.style.keyword = "\\index entry";
+  blank.scan("\\index entry{a}{1}\n");
+  EXPECT_EQ(blank.transcript.contents(),
+            scanned("\n" + head(1) + unknown + "\\indexentry.\n", 0, 1));
+
+  // The first opening delimiter ends the keyword text.
+  scan_fixture opening;
+  opening.style.keyword = "k{";
+  opening.scan("k{{a}{1}\n");
+  EXPECT_EQ(opening.transcript.contents(), scanned("\n" + head(1) + unknown + "k.\n", 0, 1));
+
+  // A keyword of 1024 characters matches, written whole or with blanks in it.
+  scan_fixture longest;
+  longest.style.keyword = std::string(1024, 'x');
+  longest.scan(std::string(1024, 'x') + "{a}{1}\n" + std::string(512, 'x') + " \t" +
+               std::string(512, 'x') + " {b}{2}\n");
+  EXPECT_EQ(longest.entries(), "a{1}:1 b{2}:2");
+
+  // With one character for both delimiters, inside the first argument it always opens
+  // a deeper level, so the argument never closes.
+  scan_fixture same;
+  same.style.arg_open = '|';
+  same.style.arg_close = '|';
+  same.scan("\\indexentry|a|1|\n\\indexentry|a|1|");
+  EXPECT_EQ(same.transcript.contents(),
+            scanned("\n" + head(1) + "Incomplete first argument (premature LFD).\n" + head(2) +
+                        first_too_long,
+                    0, 2));
+}
+
 TEST(RawScanner, StyleDelimitersAreBytes) {
   scan_fixture f;
   f.style.keyword = "\\item";
@@ -279,20 +337,81 @@ TEST(RawScanner, CharacterRolesWhenAStyleMakesThemBlanks) {
   g.scan("\\indexentry a}\n");
   EXPECT_EQ(g.transcript.contents(), scanned("\n" + head(1) + missing, 0, 1));
 
-  // A line end that closes an argument counts its line; an input ending right after it
-  // has no unfinished line left to count.
-  scan_fixture e;
-  e.style.arg_close = '\n';
-  e.scan("\\indexentry{a\n{1\n");
-  EXPECT_EQ(e.entries(), "a{1}:2");
-  EXPECT_EQ(e.d.input_line_number, 2);
-
   // A quote that is a blank still protects the byte after it.
   scan_fixture h;
   h.style.quote = ' ';
   h.scan("\\indexentry{a !b}{1}\n");
   EXPECT_EQ(h.entries(), "a!b{1}:1");
 }
+
+// Blanks at the start of an argument are skipped before any character is looked at
+// (with -c in the first argument, always in the second), so a blank that a style made
+// a delimiter acts as one only after them. A line end that closes an argument counts as
+// the line end it is, and an input that ends in the state after it still counts the
+// line being handled, as it does in every state but between entries.
+struct role_case {
+  const char* name;
+  char style_field;  // which character the style changes: 'c' arg_close, 'q' quote
+  char value;
+  bool compress;
+  std::string input;
+  std::string entries;
+  std::string body;
+  int accepted;
+  int rejected;
+  int32_t lines;  // input_line_number at the end
+};
+
+std::ostream& operator<<(std::ostream& os, const role_case& c) { return os << c.name; }
+
+class RawScannerBlankAndLineEndRoles : public ::testing::TestWithParam<role_case> {};
+
+TEST_P(RawScannerBlankAndLineEndRoles, EntriesLinesAndTranscript) {
+  const role_case& c = GetParam();
+  scan_fixture f;
+  (c.style_field == 'c' ? f.style.arg_close : f.style.quote) = c.value;
+  f.options.compress_blanks = c.compress;
+  f.scan(c.input);
+  EXPECT_EQ(f.entries(), c.entries);
+  EXPECT_EQ(f.transcript.contents(), scanned(c.body, c.accepted, c.rejected));
+  EXPECT_EQ(f.d.input_line_number, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, RawScannerBlankAndLineEndRoles,
+    ::testing::Values(
+        role_case{"BlankClosingAfterLeadingBlanksOfPage", 'c', ' ', false,
+                  "\\indexentry{a { \t 7 \n", "a{7}:1", ".", 1, 0, 1},
+        role_case{"BlankClosingEndsAPageWithoutLeadingBlanks", 'c', ' ', false,
+                  "\\indexentry{a {7 2 \n", "",
+                  "\n" + head(1) +
+                      "No closing delimiter for second argument (illegal character `2').\n",
+                  0, 1, 1},
+        role_case{"TabClosingAfterLeadingBlanksOfKeyWithCompress", 'c', '\t', true,
+                  "\\indexentry{ \t b\t{1\t\n", "b{1}:1", ".", 1, 0, 1},
+        role_case{"TabClosingAtOnceWithoutCompress", 'c', '\t', false,
+                  "\\indexentry{\tb\t{1\t\n", "",
+                  "\n" + head(1) +
+                      "No opening delimiter for second argument (illegal character `b').\n",
+                  0, 1, 1},
+        role_case{"BlankQuoteSkippedAtStartWithCompress", 'q', ' ', true,
+                  "\\indexentry{ }}{1}\n", "",
+                  "\n" + head(1) +
+                      "No opening delimiter for second argument (illegal character `}').\n",
+                  0, 1, 1},
+        role_case{"BlankQuoteAtStartWithoutCompress", 'q', ' ', false,
+                  "\\indexentry{ }}{1}\n", "}{1}:1", ".", 1, 0, 1},
+        role_case{"LineEndClosingThenEndOfInput", 'c', '\n', false,
+                  "\\indexentry{a\n{1\n", "a{1}:3", ".", 1, 0, 3},
+        role_case{"LineEndClosingThenLineEnd", 'c', '\n', false,
+                  "\\indexentry{a\n{1\n\n\\indexentry{b\n{2\n", "a{1}:3 b{2}:6", ".", 2,
+                  0, 6},
+        role_case{"LineEndClosingKeyThenEndOfInput", 'c', '\n', false,
+                  "\\indexentry{a\n", "", "\n" + head(2) + missing, 0, 1, 2},
+        role_case{"LineEndClosingThenPageError", 'c', '\n', false,
+                  "\\indexentry{a\n{?\n", "",
+                  "\n" + head(3) + "Illegal page number ?.\n", 0, 1, 3}),
+    [](const ::testing::TestParamInfo<role_case>& info) { return info.param.name; });
 
 TEST(RawScanner, ProgressDotsOnAcceptedEntries) {
   std::string input;
