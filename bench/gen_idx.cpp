@@ -59,6 +59,17 @@ std::string russian_letter(const std::string& codepage, int k, bool upper) {
   return std::string(1, static_cast<char>(c));
 }
 
+// The first n letters of a word: in UTF-8 a Russian letter takes two bytes, so the
+// UTF-8 twin of an index cuts its words where the 8-bit one does.
+std::string first_letters(const std::string& w, std::size_t n, const std::string& codepage) {
+  if (codepage != "utf8") return w.substr(0, n);
+  std::size_t end = 0;
+  for (std::size_t letters = 0; end < w.size() && letters < n; ++letters) {
+    end += (static_cast<unsigned char>(w[end]) >= 0xC0) ? 2 : 1;
+  }
+  return w.substr(0, end);
+}
+
 std::string word(rng& r, bool cyrillic, const std::string& codepage) {
   static const char* syllables[] = {"al", "be", "co", "da", "en", "fi", "go", "ha", "in", "jo",
                                     "ka", "li", "mo", "nu", "or", "pa", "qu", "re", "si", "to",
@@ -76,7 +87,7 @@ std::string word(rng& r, bool cyrillic, const std::string& codepage) {
       w += s;
     }
   }
-  if (r.percent(10)) w += " " + word(r, cyrillic, codepage).substr(0, 4);
+  if (r.percent(10)) w += " " + first_letters(word(r, cyrillic, codepage), 4, codepage);
   return w;
 }
 

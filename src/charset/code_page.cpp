@@ -1,6 +1,7 @@
-// The three built-in code page table sets, derived at compile time from the byte
-// positions of the Latin and Russian letters, and the run's selection and -z swap.
-// Every byte that is not one of those letters is its own case form and weighs its value.
+// The built-in table sets, derived at compile time from the byte positions (in UTF-8,
+// the code points) of the Latin and Russian letters, and the run's selection and -z
+// swap. Every byte that is not one of those letters is its own case form and weighs
+// its value.
 #include "charset/code_page.h"
 
 #include <initializer_list>
@@ -94,6 +95,34 @@ inline constexpr russian_letters cp1251_letters = {
     },
 };
 
+// UTF-8: the code points of the Russian letters in the Cyrillic block, А..Я at
+// U+0410..U+042F and а..я at U+0430..U+044F (both without Ё), Ё/ё at U+0401/U+0451.
+struct russian_code_points {
+  uint16_t upper[russian_letter_count];
+  uint16_t lower[russian_letter_count];
+};
+
+inline constexpr russian_code_points unicode_letters = {
+    {
+        0x410, 0x411, 0x412, 0x413, 0x414, 0x415,  // А Б В Г Д Е
+        0x401,                                     // Ё
+        0x416, 0x417, 0x418, 0x419, 0x41A, 0x41B,  // Ж З И Й К Л
+        0x41C, 0x41D, 0x41E, 0x41F, 0x420, 0x421,  // М Н О П Р С
+        0x422, 0x423, 0x424, 0x425, 0x426, 0x427,  // Т У Ф Х Ц Ч
+        0x428, 0x429, 0x42A, 0x42B, 0x42C, 0x42D,  // Ш Щ Ъ Ы Ь Э
+        0x42E, 0x42F,                              // Ю Я
+    },
+    {
+        0x430, 0x431, 0x432, 0x433, 0x434, 0x435,  // а б в г д е
+        0x451,                                     // ё
+        0x436, 0x437, 0x438, 0x439, 0x43A, 0x43B,  // ж з и й к л
+        0x43C, 0x43D, 0x43E, 0x43F, 0x440, 0x441,  // м н о п р с
+        0x442, 0x443, 0x444, 0x445, 0x446, 0x447,  // т у ф х ц ч
+        0x448, 0x449, 0x44A, 0x44B, 0x44C, 0x44D,  // ш щ ъ ы ь э
+        0x44E, 0x44F,                              // ю я
+    },
+};
+
 // Makes one case pair a letter: each form maps onto the other, the upper-case form is
 // flagged, and both weigh the same.
 constexpr void add_letter(code_page_tables& t, uint8_t upper, uint8_t lower, int32_t weight) {
@@ -104,7 +133,20 @@ constexpr void add_letter(code_page_tables& t, uint8_t upper, uint8_t lower, int
   t.sort_weights[lower] = weight;
 }
 
-constexpr code_page_tables build_tables(const russian_letters& russian) {
+// The same for a pair of the Cyrillic block.
+constexpr void add_block_letter(code_page_tables& t, uint16_t upper, uint16_t lower,
+                                int32_t weight) {
+  const uint32_t u = upper - cyrillic_block_first;
+  const uint32_t l = lower - cyrillic_block_first;
+  t.block_upper_map[l] = upper;
+  t.block_lower_map[u] = lower;
+  t.block_letter_flags[u] = 1;
+  t.block_sort_weights[u] = weight;
+  t.block_sort_weights[l] = weight;
+}
+
+// Every byte and every character of the block its own case form; the Latin letters.
+constexpr code_page_tables latin_tables() {
   code_page_tables t{};
   for (int b = 0; b < 256; ++b) {
     t.upper_map[b] = static_cast<uint8_t>(b);
@@ -112,21 +154,42 @@ constexpr code_page_tables build_tables(const russian_letters& russian) {
     t.letter_flags[b] = 0;
     t.sort_weights[b] = b;
   }
+  for (std::size_t k = 0; k < cyrillic_block_size; ++k) {
+    t.block_upper_map[k] = static_cast<uint16_t>(cyrillic_block_first + k);
+    t.block_lower_map[k] = static_cast<uint16_t>(cyrillic_block_first + k);
+    t.block_letter_flags[k] = 0;
+    t.block_sort_weights[k] = 0;
+  }
   for (int k = 0; k < latin_letter_count; ++k) {
     add_letter(t, static_cast<uint8_t>('A' + k), static_cast<uint8_t>('a' + k),
                latin_weight_base + k);
   }
+  return t;
+}
+
+constexpr code_page_tables build_tables(const russian_letters& russian) {
+  code_page_tables t = latin_tables();
   for (int k = 0; k < russian_letter_count; ++k) {
     add_letter(t, russian.upper[k], russian.lower[k], russian_weight_base + k);
   }
   return t;
 }
 
-// Indexed by code_page: alt, koi, win.
+constexpr code_page_tables build_utf8_tables(const russian_code_points& russian) {
+  code_page_tables t = latin_tables();
+  t.utf8 = true;
+  for (int k = 0; k < russian_letter_count; ++k) {
+    add_block_letter(t, russian.upper[k], russian.lower[k], russian_weight_base + k);
+  }
+  return t;
+}
+
+// Indexed by code_page: alt, koi, win, utf8.
 inline constexpr code_page_tables builtin_sets[code_page_count] = {
     build_tables(cp866_letters),
     build_tables(koi8r_letters),
     build_tables(cp1251_letters),
+    build_utf8_tables(unicode_letters),
 };
 
 // The derivation would silently merge two letters if a byte were listed twice.
@@ -144,6 +207,19 @@ static_assert(letters_are_distinct(cp866_letters));
 static_assert(letters_are_distinct(koi8r_letters));
 static_assert(letters_are_distinct(cp1251_letters));
 
+constexpr bool code_points_are_distinct(const russian_code_points& russian) {
+  bool seen[cyrillic_block_size] = {};
+  for (int k = 0; k < russian_letter_count; ++k) {
+    for (uint16_t c : {russian.upper[k], russian.lower[k]}) {
+      if (c < cyrillic_block_first || c - cyrillic_block_first >= cyrillic_block_size) return false;
+      if (seen[c - cyrillic_block_first]) return false;
+      seen[c - cyrillic_block_first] = true;
+    }
+  }
+  return true;
+}
+static_assert(code_points_are_distinct(unicode_letters));
+
 }  // namespace
 
 const code_page_tables& builtin_tables(code_page cp) {
@@ -151,21 +227,27 @@ const code_page_tables& builtin_tables(code_page cp) {
 }
 
 charset_state::charset_state()
-    : sets{builtin_sets[0], builtin_sets[1], builtin_sets[2]}, selected(code_page::alt) {}
+    : sets{builtin_sets[0], builtin_sets[1], builtin_sets[2], builtin_sets[3]},
+      selected(code_page::alt) {}
 
 void select_code_page(charset_state& cs, code_page cp) { cs.selected = cp; }
 
 // Only the set in force changes; its own table keeps the change, so selecting it again
 // later brings the swapped weights back. Each weight is tested once, so a Latin weight
-// moved up into the Cyrillic range is not moved back down in the same call.
-void swap_letter_order(charset_state& cs) {
-  for (int32_t& w : cs.tables().sort_weights) {
-    if (w >= latin_weight_base && w < latin_weight_base + latin_letter_count) {
-      w += russian_weight_base - latin_weight_base;
-    } else if (w >= russian_weight_base && w < russian_weight_base + russian_letter_count) {
-      w -= russian_weight_base - latin_weight_base;
-    }
+// moved up into the Cyrillic range is not moved back down in the same call. The weights
+// of the block (the Russian letters in UTF-8; no weight in the 8-bit sets) change by the
+// same rule.
+static void swap_weight(int32_t& w) {
+  if (w >= latin_weight_base && w < latin_weight_base + latin_letter_count) {
+    w += russian_weight_base - latin_weight_base;
+  } else if (w >= russian_weight_base && w < russian_weight_base + russian_letter_count) {
+    w -= russian_weight_base - latin_weight_base;
   }
+}
+
+void swap_letter_order(charset_state& cs) {
+  for (int32_t& w : cs.tables().sort_weights) swap_weight(w);
+  for (int32_t& w : cs.tables().block_sort_weights) swap_weight(w);
 }
 
 }  // namespace idxfmt

@@ -1,21 +1,40 @@
-// The built-in code page table sets (CP866 "alt", KOI8-R "koi", CP1251 "win"):
-// case maps, letter flags and collation weights, their selection and the -z swap.
+// The built-in character sets (CP866 "alt", KOI8-R "koi", CP1251 "win", and UTF-8
+// "utf8"): case maps, letter flags and collation weights, their selection and the -z
+// swap, and the characters of key texts as each set reads them.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "charset/utf8.h"
 
 namespace idxfmt {
+
+// In UTF-8 the Russian letters lie in the Cyrillic block U+0400..U+045F.
+inline constexpr uint32_t cyrillic_block_first = 0x400;
+inline constexpr std::size_t cyrillic_block_size = 0x60;
 
 struct code_page_tables {
   std::array<uint8_t, 256> upper_map;
   std::array<uint8_t, 256> lower_map;
   std::array<int32_t, 256> letter_flags;  // 1 for each upper-case letter
   std::array<int32_t, 256> sort_weights;
+  // The utf8 set reads keys as UTF-8 characters. Its byte tables above hold the ASCII
+  // letters only (every byte from 0x80 up maps to itself and is no letter), and the
+  // Russian letters are found by code point in the block tables below. The 8-bit sets
+  // never look at the block tables: they map every character to itself there.
+  bool utf8 = false;
+  std::array<uint16_t, cyrillic_block_size> block_upper_map;
+  std::array<uint16_t, cyrillic_block_size> block_lower_map;
+  std::array<int32_t, cyrillic_block_size> block_letter_flags;
+  std::array<int32_t, cyrillic_block_size> block_sort_weights;  // 0 for a non-letter
 };
 
-enum class code_page : int { alt = 0, koi = 1, win = 2 };
-inline constexpr int code_page_count = 3;
+enum class code_page : int { alt = 0, koi = 1, win = 2, utf8 = 3 };
+inline constexpr int code_page_count = 4;
 
 // A run's own mutable copy of the sets: -z changes the set in force in place.
 struct charset_state {
@@ -33,5 +52,70 @@ const code_page_tables& builtin_tables(code_page cp);
 void select_code_page(charset_state& cs, code_page cp);
 // -z: Latin weights 301..326 gain 100, else Cyrillic 401..433 lose 100, in the set in force.
 void swap_letter_order(charset_state& cs);
+
+// Key texts character by character. In the 8-bit sets a character is one byte and its
+// value is the byte; in the utf8 set it is a UTF-8 character (charset/utf8.h). The
+// letters of either kind of set are the case pairs of its tables; every other
+// character is its own case form.
+
+// The character that begins at text[pos]; pos must be below text.size().
+inline utf8_char char_at(const code_page_tables& t, std::string_view text, std::size_t pos) {
+  if (!t.utf8) return {static_cast<unsigned char>(text[pos]), 1};
+  return decode_utf8(text, pos);
+}
+
+// The first character of a text; 0 for the empty text.
+inline uint32_t first_char(const code_page_tables& t, std::string_view text) {
+  return text.empty() ? 0 : char_at(t, text, 0).value;
+}
+
+inline bool in_cyrillic_block(uint32_t c) { return c - cyrillic_block_first < cyrillic_block_size; }
+
+inline uint32_t lower_char(const code_page_tables& t, uint32_t c) {
+  if (c < 256) return t.lower_map[c];
+  return in_cyrillic_block(c) ? t.block_lower_map[c - cyrillic_block_first] : c;
+}
+
+inline uint32_t upper_char(const code_page_tables& t, uint32_t c) {
+  if (c < 256) return t.upper_map[c];
+  return in_cyrillic_block(c) ? t.block_upper_map[c - cyrillic_block_first] : c;
+}
+
+inline bool is_upper_char(const code_page_tables& t, uint32_t c) {
+  if (c < 256) return t.letter_flags[c] != 0;
+  return in_cyrillic_block(c) && t.block_letter_flags[c - cyrillic_block_first] != 0;
+}
+
+// The place of a lower-case (folded) character in the utf8 set's order: the ASCII
+// non-letters by their weight (their byte), then every other non-letter by its value
+// (the code points in their order, then the lone bytes by byte), then the letters by
+// their weight. Distinct folded characters have distinct places.
+inline constexpr int32_t letter_collation_base = static_cast<int32_t>(lone_byte_base) + 0x100;
+
+inline int32_t utf8_collation(const code_page_tables& t, uint32_t c) {
+  if (c < 0x80) {
+    const bool letter = t.upper_map[c] != t.lower_map[c];
+    return letter ? letter_collation_base + t.sort_weights[c] : t.sort_weights[c];
+  }
+  if (in_cyrillic_block(c)) {
+    const int32_t w = t.block_sort_weights[c - cyrillic_block_first];
+    if (w != 0) return letter_collation_base + w;
+  }
+  return static_cast<int32_t>(c);
+}
+
+// Appends the bytes of one character.
+inline void append_char(const code_page_tables& t, std::string& out, uint32_t c) {
+  if (t.utf8) {
+    append_utf8(out, c);
+  } else {
+    out.push_back(static_cast<char>(c));
+  }
+}
+
+// The number of characters in a text.
+inline std::size_t char_count(const code_page_tables& t, std::string_view text) {
+  return t.utf8 ? count_utf8_chars(text) : text.size();
+}
 
 }  // namespace idxfmt

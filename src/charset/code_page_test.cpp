@@ -84,9 +84,24 @@ expected_layout layout_of(code_page cp) {
       add_pair(lay, 0xA8, 0xB8, 407);
       break;
     }
+    case code_page::utf8:
+      // No byte from 0x80 up is a letter: the Russian letters are characters of the
+      // Cyrillic block (below).
+      break;
   }
   return lay;
 }
+
+// The code point of a two-byte UTF-8 letter written in this file.
+uint32_t code_point_of(std::string_view letter) {
+  EXPECT_EQ(letter.size(), 2u);
+  return ((static_cast<unsigned char>(letter[0]) & 0x1Fu) << 6) |
+         (static_cast<unsigned char>(letter[1]) & 0x3Fu);
+}
+
+constexpr std::string_view russian_capitals[33] = {
+    "А", "Б", "В", "Г", "Д", "Е", "Ё", "Ж", "З", "И", "Й", "К", "Л", "М", "Н", "О", "П",
+    "Р", "С", "Т", "У", "Ф", "Х", "Ц", "Ч", "Ш", "Щ", "Ъ", "Ы", "Ь", "Э", "Ю", "Я"};
 
 class BuiltinCodePage : public ::testing::TestWithParam<code_page> {};
 
@@ -116,11 +131,72 @@ TEST_P(BuiltinCodePage, EveryByteMatchesTheLayout) {
       EXPECT_EQ(t.upper_map[b], lay.partner[b]);
     }
   }
-  EXPECT_EQ(upper_letters, 26 + 33);
+  EXPECT_EQ(upper_letters, GetParam() == code_page::utf8 ? 26 : 26 + 33);
+  EXPECT_EQ(t.utf8, GetParam() == code_page::utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSets, BuiltinCodePage,
-                         ::testing::Values(code_page::alt, code_page::koi, code_page::win));
+                         ::testing::Values(code_page::alt, code_page::koi, code_page::win,
+                                           code_page::utf8));
+
+// UTF-8: every character of the Cyrillic block against the alphabet written out above;
+// the 33 Russian letters pair up and weigh 401..433, every other character of the block
+// (Ѐ, Ђ, і, ў, ...) is its own case form and no letter.
+TEST(BuiltinCodePageNotes, Utf8RussianLettersByCodePoint) {
+  const code_page_tables& t = builtin_tables(code_page::utf8);
+  int expected_weight[0x60] = {};
+  bool expected_upper[0x60] = {};
+  uint32_t partner[0x60];
+  for (uint32_t k = 0; k < 0x60; ++k) partner[k] = 0x400 + k;
+  for (int k = 0; k < 33; ++k) {
+    const uint32_t lower = code_point_of(russian_alphabet[k]);
+    const uint32_t upper = code_point_of(russian_capitals[k]);
+    expected_weight[lower - 0x400] = expected_weight[upper - 0x400] = 401 + k;
+    expected_upper[upper - 0x400] = true;
+    partner[lower - 0x400] = upper;
+    partner[upper - 0x400] = lower;
+  }
+  for (uint32_t c = 0x400; c < 0x460; ++c) {
+    SCOPED_TRACE(::testing::Message() << "U+" << std::hex << c);
+    const uint32_t k = c - 0x400;
+    EXPECT_EQ(t.block_sort_weights[k], expected_weight[k]);
+    EXPECT_EQ(is_upper_char(t, c), expected_upper[k]);
+    EXPECT_EQ(upper_char(t, c), expected_upper[k] || expected_weight[k] == 0 ? c : partner[k]);
+    EXPECT_EQ(lower_char(t, c), expected_upper[k] ? partner[k] : c);
+  }
+  // Ё/ё between Е and Ж.
+  EXPECT_EQ(t.block_sort_weights[0x415 - 0x400], 406);
+  EXPECT_EQ(t.block_sort_weights[0x401 - 0x400], 407);
+  EXPECT_EQ(t.block_sort_weights[0x451 - 0x400], 407);
+  EXPECT_EQ(t.block_sort_weights[0x416 - 0x400], 408);
+  // Characters outside ASCII and the Russian alphabet: no case, no letter.
+  for (uint32_t c : {0xC9u, 0xE9u, 0x391u, 0x3B1u, 0x456u, 0x2014u, 0x10FFFFu,
+                     lone_byte_base + 0xFF}) {
+    EXPECT_EQ(upper_char(t, c), c);
+    EXPECT_EQ(lower_char(t, c), c);
+    EXPECT_FALSE(is_upper_char(t, c));
+  }
+  // The byte tables: ASCII letters only, so style specifiers fold ASCII alone.
+  EXPECT_EQ(t.lower_map['Q'], 'q');
+  EXPECT_EQ(t.lower_map[0xD0], 0xD0);
+  EXPECT_EQ(t.lower_map[0xC0], 0xC0);
+}
+
+// The utf8 order of folded characters: ASCII non-letters by byte, then every other
+// non-letter by code point, then lone bytes by byte, then the letters by weight.
+TEST(BuiltinCodePageNotes, Utf8CollationPlaces) {
+  const code_page_tables& t = builtin_tables(code_page::utf8);
+  const uint32_t ascending[] = {
+      0x00, ' ', '!', '0', '@', '[', '`', '{', 0x7F,  // ASCII non-letters
+      0x80, 0xAB, 0xE9, 0x3A9, 0x3B1, 0x402, 0x456, 0x2014, 0xFFFF, 0x10FFFF,
+      lone_byte_base + 0x80, lone_byte_base + 0xC3, lone_byte_base + 0xFF,
+      'a', 'z', 0x430, 0x435, 0x451, 0x436, 0x44F,  // letters: а е ё ж я
+  };
+  for (std::size_t k = 1; k < std::size(ascending); ++k) {
+    EXPECT_LT(utf8_collation(t, ascending[k - 1]), utf8_collation(t, ascending[k]))
+        << std::hex << ascending[k - 1] << " " << ascending[k];
+  }
+}
 
 TEST(BuiltinCodePageNotes, NamedBytes) {
   const code_page_tables& alt = builtin_tables(code_page::alt);
@@ -170,8 +246,17 @@ std::vector<int> latin_weights(const charset_state& cs) {
 }
 
 std::vector<int> russian_weights(const charset_state& cs) {
-  const expected_layout lay = layout_of(cs.selected);
   std::vector<int> w(33);
+  if (cs.tables().utf8) {
+    for (int k = 0; k < 33; ++k) {
+      const uint32_t lower = code_point_of(russian_alphabet[k]);
+      const uint32_t upper = code_point_of(russian_capitals[k]);
+      w[k] = cs.tables().block_sort_weights[lower - 0x400];
+      EXPECT_EQ(w[k], cs.tables().block_sort_weights[upper - 0x400]);
+    }
+    return w;
+  }
+  const expected_layout lay = layout_of(cs.selected);
   for (int b = 128; b < 256; ++b) {
     if (lay.bytes[b].weight != 0 && !lay.bytes[b].upper) {
       w[lay.bytes[b].weight - 401] = cs.tables().sort_weights[b];
@@ -191,13 +276,14 @@ std::vector<int> run_of(int first, int count) {
 TEST(CharsetState, StartsWithTheBuiltinSetsAndAlt) {
   charset_state cs;
   EXPECT_EQ(cs.selected, code_page::alt);
-  for (code_page cp : {code_page::alt, code_page::koi, code_page::win}) {
+  for (code_page cp : {code_page::alt, code_page::koi, code_page::win, code_page::utf8}) {
     const code_page_tables& own = cs.sets[static_cast<int>(cp)];
     const code_page_tables& built = builtin_tables(cp);
     EXPECT_EQ(own.upper_map, built.upper_map);
     EXPECT_EQ(own.lower_map, built.lower_map);
     EXPECT_EQ(own.letter_flags, built.letter_flags);
     EXPECT_EQ(own.sort_weights, built.sort_weights);
+    EXPECT_EQ(own.block_sort_weights, built.block_sort_weights);
   }
   select_code_page(cs, code_page::koi);
   EXPECT_EQ(cs.tables().sort_weights[0xC1], 401);
@@ -208,7 +294,7 @@ TEST(CharsetState, StartsWithTheBuiltinSetsAndAlt) {
 }
 
 TEST(CharsetState, SwapPutsCyrillicBeforeLatinAndLeavesTheRest) {
-  for (code_page cp : {code_page::alt, code_page::koi, code_page::win}) {
+  for (code_page cp : {code_page::alt, code_page::koi, code_page::win, code_page::utf8}) {
     charset_state cs;
     select_code_page(cs, cp);
     swap_letter_order(cs);
@@ -249,10 +335,25 @@ TEST(CharsetState, SwapStaysWithTheSetInForce) {
   EXPECT_EQ(other.tables().sort_weights[0xC1], 301);
   EXPECT_EQ(other.sets[static_cast<int>(code_page::alt)].sort_weights,
             builtin_tables(code_page::alt).sort_weights);
+
+  // UTF-8 the same way: -z -utf8 leaves utf8 unswapped (the swap went to alt);
+  // -utf8 -z -win -utf8 brings the swapped utf8 set back, Russian letters and all.
+  charset_state third;
+  swap_letter_order(third);
+  select_code_page(third, code_page::utf8);
+  EXPECT_EQ(third.tables().sort_weights, builtin_tables(code_page::utf8).sort_weights);
+  EXPECT_EQ(third.tables().block_sort_weights, builtin_tables(code_page::utf8).block_sort_weights);
+  swap_letter_order(third);
+  select_code_page(third, code_page::win);
+  EXPECT_EQ(third.tables().sort_weights, builtin_tables(code_page::win).sort_weights);
+  select_code_page(third, code_page::utf8);
+  EXPECT_EQ(third.tables().sort_weights['a'], 401);
+  EXPECT_EQ(third.tables().block_sort_weights[0x430 - 0x400], 301);  // а
+  EXPECT_EQ(third.tables().block_sort_weights[0x42F - 0x400], 333);  // Я
 }
 
 TEST(CharsetState, TwoSwapsAreNotARoundTrip) {
-  for (code_page cp : {code_page::alt, code_page::koi, code_page::win}) {
+  for (code_page cp : {code_page::alt, code_page::koi, code_page::win, code_page::utf8}) {
     charset_state cs;
     select_code_page(cs, cp);
     swap_letter_order(cs);

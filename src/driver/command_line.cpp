@@ -15,6 +15,7 @@ std::string help_text(std::string_view program_name) {
       "  -alt       keys are in code page CP866 (the default)\n"
       "  -koi       keys are in code page KOI8-R\n"
       "  -win       keys are in code page CP1251\n"
+      "  -utf8      keys are in UTF-8 (the letters: Latin and Russian)\n"
       "  -i         read standard input too, after the named files\n"
       "  -l         letter order: a blank in a key is passed over when comparing\n"
       "  -q         quiet: no progress on standard error (the transcript is kept)\n"
@@ -86,10 +87,11 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
     const std::string& arg = args[k];
     std::size_t next = k + 1;  // the next argument not yet taken
     if (arg == "-") break;
-    if (arg == "-alt" || arg == "-koi" || arg == "-win") {
+    if (arg == "-alt" || arg == "-koi" || arg == "-win" || arg == "-utf8") {
       select_code_page(r.charsets, arg == "-alt"   ? code_page::alt
                                    : arg == "-koi" ? code_page::koi
-                                                   : code_page::win);
+                                   : arg == "-win" ? code_page::win
+                                                   : code_page::utf8);
     } else if (arg == "--help") {
       r.std_out.write(help_text(r.diag.program_name));
       return 0;

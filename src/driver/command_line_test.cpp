@@ -40,6 +40,11 @@ TEST(CommandLine, FatalMessagesEndWithTheUsageLineAndStatusOne) {
       {{"-ofoo", "x"}, "Unknown option -f.\n"},
       {{"-so", "sty"}, "Expected -o <ind>\n"},
       {{"--"}, "Unknown option --.\n"},
+      // Only the whole argument -utf8 names the set; anything else is a group of letters.
+      {{"-utf"}, "Unknown option -u.\n"},
+      {{"-utf8x"}, "Unknown option -u.\n"},
+      {{"-UTF8"}, "Unknown option -U.\n"},
+      {{"-qutf8"}, "Unknown option -u.\n"},
       {{"missing.tex"}, "Input index file missing.tex not found.\n"},
       {{"missing"}, "Couldn't find input index file missing nor missing.idx.\n"},
       {{"-s", "nostyle", "doc"}, "Index style file nostyle not found.\n"},
@@ -113,7 +118,7 @@ TEST(CommandLine, HelpAndVersionWriteToStandardOutput) {
   auto help = run_in_process({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind(usage, 0), 0u);
-  for (const char* option : {"-alt", "-koi", "-win", "-i ", "-l ", "-q ", "-r ", "-c ", "-g ",
+  for (const char* option : {"-alt", "-koi", "-win", "-utf8", "-i ", "-l ", "-q ", "-r ", "-c ", "-g ",
                              "-z ", "-s sty", "-o ind", "-t log", "-p num", "--help",
                              "--version"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
@@ -124,6 +129,42 @@ TEST(CommandLine, HelpAndVersionWriteToStandardOutput) {
   // An option acts when the scan meets it: an unknown letter before --help stops first.
   auto early = run_in_process({"-x", "--help"});
   EXPECT_EQ(early.status, 1);
+}
+
+// -utf8 selects the UTF-8 set like -alt, -koi and -win select theirs: the last one
+// wins, and -z swaps the set in force at that moment, inside that set.
+TEST(CommandLine, Utf8IsACodePageOption) {
+  struct code_page_case {
+    std::vector<std::string> args;
+    code_page selected;
+    int32_t latin_a;     // the weight of a in the selected set
+    int32_t russian_ya;  // the weight of я (U+044F in UTF-8, 0xFF in CP1251)
+  };
+  const code_page_case cases[] = {
+      {{"-utf8"}, code_page::utf8, 301, 433},
+      {{"-utf8", "-win"}, code_page::win, 301, 433},
+      {{"-win", "-utf8"}, code_page::utf8, 301, 433},
+      {{"-utf8", "-z"}, code_page::utf8, 401, 333},
+      {{"-utf8", "-qz"}, code_page::utf8, 401, 333},
+      {{"-z", "-utf8"}, code_page::utf8, 301, 433},  // the swap went to alt
+      {{"-utf8", "-zz"}, code_page::utf8, 301, 333},
+      {{"-utf8", "-z", "-win"}, code_page::win, 301, 433},
+      {{"-utf8", "-z", "-win", "-utf8"}, code_page::utf8, 401, 333},
+  };
+  for (const code_page_case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    run r;
+    std::vector<std::string> args{"idxfmt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(scan_command_line(r, args), std::nullopt) << shown;
+    EXPECT_EQ(r.charsets.selected, c.selected) << shown;
+    const code_page_tables& t = r.charsets.tables();
+    EXPECT_EQ(t.sort_weights['a'], c.latin_a) << shown;
+    const int32_t ya =
+        t.utf8 ? t.block_sort_weights[0x44F - cyrillic_block_first] : t.sort_weights[0xFF];
+    EXPECT_EQ(ya, c.russian_ya) << shown;
+  }
 }
 
 TEST(CommandLine, WriteErrorsOnTheOutputFailTheRun) {

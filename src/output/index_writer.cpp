@@ -11,18 +11,15 @@ namespace idxfmt {
 
 namespace {
 
-unsigned char first_byte(std::string_view key) {
-  return key.empty() ? 0 : static_cast<unsigned char>(key.front());
-}
-
 // The text an item prints for a level: its print form, or the sort form without one.
 std::string_view shown_key(const index_entry& e, int level) {
   return e.actual_key(level).empty() ? e.sort_key(level) : e.actual_key(level);
 }
 
 // The group heading: heading_prefix, the letter (or the symbol or number heading),
-// heading_suffix. Written only when headings_flag is set.
-void write_heading(writer_state& w, unsigned char letter) {
+// heading_suffix. Written only when headings_flag is set. The letter is the key's whole
+// first character (one byte, or one UTF-8 character), in upper or lower case.
+void write_heading(writer_state& w, uint32_t letter) {
   const style_params& s = w.style;
   if (s.headings_flag == 0) return;
   bool positive = s.headings_flag > 0;
@@ -30,7 +27,10 @@ void write_heading(writer_state& w, unsigned char letter) {
   w.d.counters.output_lines += s.heading_prefix_lines;
   int32_t cls = w.current_entry->key_class;
   if (cls == key_class_letter) {
-    w.out.put(static_cast<char>(positive ? w.tables.upper_map[letter] : w.tables.lower_map[letter]));
+    std::string heading;
+    append_char(w.tables, heading,
+                positive ? upper_char(w.tables, letter) : lower_char(w.tables, letter));
+    w.out.write(heading);
   } else if (cls == key_class_symbol) {
     w.out.write(positive ? s.symhead_positive : s.symhead_negative);
   } else {
@@ -90,9 +90,10 @@ void start_key(writer_state& w) {
   const index_entry& prev = *w.previous_entry;
   int32_t a = cur.key_class;
   int32_t b = prev.key_class;
-  unsigned char f = w.tables.lower_map[first_byte(cur.sort_key(0))];
+  uint32_t f = lower_char(w.tables, first_char(w.tables, cur.sort_key(0)));
+  uint32_t previous_f = lower_char(w.tables, first_char(w.tables, prev.sort_key(0)));
   bool new_group =
-      (a == key_class_letter && f != w.tables.lower_map[first_byte(prev.sort_key(0))]) ||
+      (a == key_class_letter && f != previous_f) ||
       (a != key_class_letter && a != b && b == key_class_symbol) ||
       (w.options.german_sort && a != key_class_letter && b == key_class_letter);
 
@@ -130,7 +131,7 @@ void process_entry(writer_state& w, const index_entry& entry) {
   if (w.previous_entry == nullptr) {
     // The first item of the index: no group skip before it.
     w.item_level = w.previous_level = 0;
-    write_heading(w, first_byte(entry.sort_key(0)));
+    write_heading(w, first_char(w.tables, entry.sort_key(0)));
     begin_item(w, {});
   } else {
     w.previous_level = w.item_level;

@@ -205,6 +205,36 @@ TEST(IndexWriterGroups, FirstLetterThroughCodePage) {
   EXPECT_EQ(f.write(), default_index("Q\n  \\item apple, 1\n  \\item xylophone, 2"));
 }
 
+// UTF-8: groups and headings take the whole first character. Only the Latin and Russian
+// letters have a case: É and é are two groups, Ё and ё one; Е and Ё are two, as in the
+// 8-bit sets; a key beginning with a lone byte has that byte as its heading.
+TEST(IndexWriterGroups, Utf8HeadingsAreWholeCharacters) {
+  for (int flag : {1, -1}) {
+    writer_fixture f;
+    f.tables = builtin_tables(code_page::utf8);
+    f.style.headings_flag = flag;
+    f.add("Éclat", "1");
+    f.add("éclair", "2");
+    f.add("αβ", "3");
+    f.add("\xD0x", "4");
+    f.add("apple", "5");
+    f.add("Еда", "6");
+    f.add("Ёж", "7");
+    f.add("ёлка", "8");
+    f.add("Жара", "9");
+    f.add("жук", "10");
+    const bool up = flag > 0;
+    std::string expected = "É\n  \\item Éclat, 1" + group_skip + "é\n  \\item éclair, 2" +
+                           group_skip + "α\n  \\item αβ, 3" + group_skip +
+                           "\xD0\n  \\item \xD0x, 4" + group_skip + (up ? "A" : "a") +
+                           "\n  \\item apple, 5" + group_skip + (up ? "Е" : "е") +
+                           "\n  \\item Еда, 6" + group_skip + (up ? "Ё" : "ё") +
+                           "\n  \\item Ёж, 7\n  \\item ёлка, 8" + group_skip + (up ? "Ж" : "ж") +
+                           "\n  \\item Жара, 9\n  \\item жук, 10";
+    EXPECT_EQ(f.write(), default_index(expected)) << flag;
+  }
+}
+
 // 7 and 07 are equal numbers sorted by page: three items, one group.
 TEST(IndexWriterGroups, EqualNumbersWrittenApart) {
   writer_fixture f;

@@ -6,12 +6,18 @@
 
 namespace idxfmt {
 
-// The measure counts the line's own bytes, the page group, and the indent of a
-// continuation line (so a continuation line counts its indent_space a second time).
-// The delim_n that may follow the group is not measured.
+// The measure counts the characters of the line and of the page group (bytes in the
+// 8-bit sets, UTF-8 characters in the utf8 set), and the indent of a continuation line
+// (so a continuation line counts its indent_space a second time). The delim_n that may
+// follow the group is not measured.
 static bool break_needed(const writer_state& w) {
-  int64_t n = static_cast<int64_t>(w.line_buffer.size()) +
-              static_cast<int64_t>(w.page_buffer.size()) + w.continuation_indent;
+  const int64_t bytes = static_cast<int64_t>(w.line_buffer.size()) +
+                        static_cast<int64_t>(w.page_buffer.size()) + w.continuation_indent;
+  // A character takes at least one byte: what fits in bytes fits in characters.
+  if (bytes <= w.style.line_max || !w.tables.utf8) return bytes > w.style.line_max;
+  const int64_t n = static_cast<int64_t>(char_count(w.tables, w.line_buffer)) +
+                    static_cast<int64_t>(char_count(w.tables, w.page_buffer)) +
+                    w.continuation_indent;
   return n > w.style.line_max;
 }
 

@@ -42,6 +42,22 @@ TEST(LineWrap, MeasureEqualToLineMaxFits) {
   }
 }
 
+// In UTF-8 the measure counts characters: a Russian letter is one character of two
+// bytes, a lone byte one character.
+TEST(LineWrap, Utf8MeasuresCharacters) {
+  for (int32_t slack : {0, -1}) {
+    wrap_fixture f;
+    f.tables = builtin_tables(code_page::utf8);
+    f.w.line_buffer.clear();
+    for (int k = 0; k < 10; ++k) f.w.line_buffer += "ж";
+    f.w.line_buffer += "\xFF";
+    f.w.page_buffer = "é5";
+    f.style.line_max = 11 + 2 + slack;  // 24 bytes in all
+    wrap_line(f.w, true);
+    EXPECT_EQ(f.d.counters.output_lines, slack == 0 ? 0 : 1) << slack;
+  }
+}
+
 TEST(LineWrap, OneMoreCharacterBreaksAtEndOfItem) {
   wrap_fixture f;
   f.prepare(10, 5, -1);

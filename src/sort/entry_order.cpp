@@ -20,6 +20,15 @@ bool begins_with_digit(std::string_view text) {
   return !text.empty() && text[0] >= '0' && text[0] <= '9';
 }
 
+// Whether the first seven bytes of a key (all of a shorter one) are ASCII.
+bool ascii_head(std::string_view key) {
+  const std::size_t n = std::min<std::size_t>(key.size(), 7);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (static_cast<unsigned char>(key[k]) >= 0x80) return false;
+  }
+  return true;
+}
+
 // The sign of a difference of two 32-bit values, without the risk of overflow.
 int sign_of_difference(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
@@ -110,7 +119,38 @@ int order_entries(order_context& ctx, index_entry* p, index_entry* q) {
 }
 
 order_prefixes::order_prefixes(const order_context& ctx)
-    : german_sort_(ctx.german_sort), enabled_(!ctx.letter_order) {
+    : german_sort_(ctx.german_sort), enabled_(!ctx.letter_order), utf8_(ctx.tables.utf8) {
+  if (utf8_) {
+    // Rank the folded ASCII characters and Russian letters by their places in the utf8
+    // order, and give all other characters one rank of their own. They all lie between
+    // the ASCII non-letters and the letters, so one place among them stands for all.
+    const code_page_tables& t = ctx.tables;
+    const int32_t other_place = 0x80;  // the least place of a character outside both
+    std::array<int32_t, 0x80> ascii_place{};
+    std::array<int32_t, cyrillic_block_size> block_place{};
+    std::vector<int32_t> sorted{other_place};
+    for (uint32_t c = 0; c < 0x80; ++c) {
+      ascii_place[c] = utf8_collation(t, lower_char(t, c));
+      sorted.push_back(ascii_place[c]);
+    }
+    for (uint32_t k = 0; k < cyrillic_block_size; ++k) {
+      const uint32_t c = cyrillic_block_first + k;
+      // A character of the block that is no letter is placed like any other character.
+      const int32_t place = utf8_collation(t, lower_char(t, c));
+      block_place[k] = place >= letter_collation_base ? place : other_place;
+      sorted.push_back(block_place[k]);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    auto rank_of = [&sorted](int32_t place) {
+      return static_cast<uint8_t>(std::lower_bound(sorted.begin(), sorted.end(), place) -
+                                  sorted.begin());
+    };
+    for (uint32_t c = 0; c < 256; ++c) rank_[c] = c < 0x80 ? rank_of(ascii_place[c]) : 0;
+    for (uint32_t k = 0; k < cyrillic_block_size; ++k) block_rank_[k] = rank_of(block_place[k]);
+    other_rank_ = rank_of(other_place);
+    return;
+  }
   // Rank every folded byte by its weight: distinct folded bytes have distinct weights,
   // so equal ranks mean equal folded bytes and the ranks order as the weights do.
   std::array<int32_t, 256> folded_weight{};
@@ -155,13 +195,47 @@ uint64_t order_prefixes::of(std::string_view key) const {
         break;
       }
     }
+  } else if (utf8_ && !ascii_head(key)) {
+    rest = utf8_ranks(key);
   } else {
+    // A byte is a character here: one of an 8-bit set, or ASCII in UTF-8.
     for (std::size_t k = 0; k < 7; ++k) {
       rest <<= 8;
       if (k < key.size()) rest |= rank_[static_cast<unsigned char>(key[k])];
     }
   }
   return (klass << 56) | rest;
+}
+
+// The ranks of the first seven UTF-8 characters, padded with zeros. The rank shared by
+// the other characters does not tell them apart, so the ranks stop after the first of
+// them: two keys that agree up to it then have equal prefixes.
+uint64_t order_prefixes::utf8_ranks(std::string_view key) const {
+  uint64_t rest = 0;
+  std::size_t pos = 0;
+  int slots = 0;
+  while (slots < 7 && pos < key.size()) {
+    const auto b = static_cast<unsigned char>(key[pos]);
+    uint8_t r;
+    if (b < 0x80) {
+      r = rank_[b];
+      ++pos;
+    } else if ((b == 0xD0 || b == 0xD1) && pos + 1 < key.size() &&
+               (static_cast<unsigned char>(key[pos + 1]) & 0xC0) == 0x80) {
+      // U+0400..U+047F, where the Russian letters are.
+      const uint32_t c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(key[pos + 1]) & 0x3Fu);
+      r = in_cyrillic_block(c) ? block_rank_[c - cyrillic_block_first] : other_rank_;
+      pos += 2;
+    } else {
+      const utf8_char c = decode_utf8(key, pos);
+      r = in_cyrillic_block(c.value) ? block_rank_[c.value - cyrillic_block_first] : other_rank_;
+      pos += c.length;
+    }
+    rest = (rest << 8) | r;
+    ++slots;
+    if (r == other_rank_) break;
+  }
+  return rest << (8 * (7 - slots));
 }
 
 // Every key is classified afresh here, print keys and deeper levels alike.
@@ -201,7 +275,74 @@ int compare_symbols(const order_context& ctx, std::string_view x, std::string_vi
   return compare_weighted(ctx, x, y);
 }
 
+namespace {
+
+// compare_weighted over UTF-8 characters: the same walk, a character at a time. Two ASCII
+// bytes compare through the byte tables, as in the 8-bit sets; any other pair of
+// characters by their folded places in the utf8 order.
+int compare_weighted_utf8(const order_context& ctx, std::string_view x, std::string_view y) {
+  const code_page_tables& t = ctx.tables;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    if (i == x.size()) return j == y.size() ? case_tie_break(ctx, x, y) : -1;
+    if (j == y.size()) return 1;
+    if (ctx.letter_order) {
+      if (x[i] == ' ') ++i;
+      if (y[j] == ' ') ++j;
+      const bool x_done = i == x.size();
+      const bool y_done = j == y.size();
+      if (x_done && y_done) return case_tie_break(ctx, x, y);
+      if (x_done) return -1;
+      if (y_done) return 1;
+    }
+    const auto bx = static_cast<unsigned char>(x[i]);
+    const auto by = static_cast<unsigned char>(y[j]);
+    if ((bx | by) < 0x80) {
+      const uint8_t lx = t.lower_map[bx];
+      const uint8_t ly = t.lower_map[by];
+      if (lx != ly) return t.sort_weights[lx] - t.sort_weights[ly];
+      ++i;
+      ++j;
+      continue;
+    }
+    const utf8_char cx = decode_utf8(x, i);
+    const utf8_char cy = decode_utf8(y, j);
+    const uint32_t fx = lower_char(t, cx.value);
+    const uint32_t fy = lower_char(t, cy.value);
+    if (fx != fy) return utf8_collation(t, fx) < utf8_collation(t, fy) ? -1 : 1;
+    i += cx.length;
+    j += cy.length;
+  }
+}
+
+// case_tie_break over UTF-8 characters: x's character at the first character that differs.
+int case_tie_break_utf8(const order_context& ctx, std::string_view x, std::string_view y) {
+  const std::size_t shared = std::min(x.size(), y.size());
+  std::size_t k = 0;
+  // Both texts hold the same characters up to k, so they break into characters alike.
+  while (k < shared) {
+    const auto bx = static_cast<unsigned char>(x[k]);
+    const auto by = static_cast<unsigned char>(y[k]);
+    if ((bx | by) < 0x80) {
+      if (bx != by) break;
+      ++k;
+      continue;
+    }
+    const utf8_char cx = decode_utf8(x, k);
+    if (cx.value != decode_utf8(y, k).value) break;
+    k += cx.length;  // the same character takes the same bytes in both
+  }
+  if (k == x.size() && k == y.size()) return 0;
+  const bool upper = k < x.size() && is_upper_char(ctx.tables, decode_utf8(x, k).value);
+  if (ctx.german_sort) return upper ? 1 : -1;
+  return upper ? -1 : 1;
+}
+
+}  // namespace
+
 int compare_weighted(const order_context& ctx, std::string_view x, std::string_view y) {
+  if (ctx.tables.utf8) return compare_weighted_utf8(ctx, x, y);
   const auto& lower = ctx.tables.lower_map;
   const auto& weights = ctx.tables.sort_weights;
   std::size_t i = 0;
@@ -231,6 +372,7 @@ int compare_weighted(const order_context& ctx, std::string_view x, std::string_v
 // which is no upper-case letter. With letter_order two texts that differ in blanks can
 // get here, and each may then compare greater than the other.
 int case_tie_break(const order_context& ctx, std::string_view x, std::string_view y) {
+  if (ctx.tables.utf8) return case_tie_break_utf8(ctx, x, y);
   const std::size_t shared = std::min(x.size(), y.size());
   std::size_t k = 0;
   while (k < shared && x[k] == y[k]) ++k;

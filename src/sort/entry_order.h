@@ -44,9 +44,16 @@ class order_prefixes {
   uint64_t of(std::string_view key) const;
 
  private:
+  uint64_t utf8_ranks(std::string_view key) const;
+
   bool german_sort_;
   bool enabled_;
+  bool utf8_;
   uint8_t rank_[256];
+  // UTF-8: the ranks of the Cyrillic block, and the one rank shared by every character
+  // that is neither ASCII nor a Russian letter.
+  uint8_t block_rank_[cyrillic_block_size] = {};
+  uint8_t other_rank_ = 0;
 };
 
 // The stages of the comparator; each result counts by its sign only.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -451,6 +452,207 @@ TEST_F(EntryOrder, SmallIndexesAndTheirCounts) {
   for (int32_t k = 1; k <= 40; ++k) in_order.push_back(k);
   EXPECT_EQ(lines_of(t), in_order);
   EXPECT_EQ(second.contents(), "Sorting entries....done (190 comparisons).\n");
+}
+
+// UTF-8 keys: letters by their weights as in the 8-bit sets, ASCII non-letters by byte,
+// every other character between the two by code point, lone bytes after all well-formed
+// characters of that kind.
+TEST_F(EntryOrder, Utf8CompareKeysTable) {
+  select_code_page(charsets, code_page::utf8);
+  struct key_case {
+    std::string_view x, y;
+    int normal, german;
+  };
+  const key_case cases[] = {
+      {"ж", "z", 1, 1},  // Russian after Latin
+      {"ё", "е", 1, 1},  // Ё/ё between Е and Ж, though U+0451 is above ж and я
+      {"ё", "ж", -1, -1},
+      {"Ё", "е", 1, 1},  // Ё is U+0401, below е
+      {"я", "ё", 1, 1},
+      {"Жук", "жук", -1, 1},  // equal under folding: the case tie-break
+      {"жук", "Жук", 1, -1},
+      {"ЖУК", "жук", -1, 1},
+      // Non-letters: ASCII ones by byte first, then the others by code point, then letters.
+      {"x~", "xé", -1, -1},
+      {"xé", "xÉ", 1, 1},  // no case pair outside the 59 letters: U+00E9 above U+00C9
+      {"xé", "xα", -1, -1},
+      {"xΩ", "xα", -1, -1},  // U+03A9 before U+03B1
+      {"xα", "xa", -1, -1},
+      {"xі", "xа", -1, -1},  // Ukrainian і (U+0456) is no letter here
+      {"é", "a", -1, -1},
+      {"é", " a", 1, 1},
+      {"é", "ж", -1, -1},
+      // Lone bytes: after every well-formed non-letter, by byte, before the letters.
+      {"x\xFF", "x\xF4\x8F\xBF\xBF", 1, 1},  // after U+10FFFF
+      {"x\xFF", "xa", -1, -1},
+      {"x\x80", "x\xFF", -1, -1},
+      {"x\xC3", "x\xC3\xA9", 1, 1},       // a cut-off é is the lone byte C3
+      {"x\xD0", "x\xD0\x90", -1, -1},     // a cut-off А is no letter
+      {"x\xC0\xAF", "x/", 1, 1},          // an overlong '/' is two lone bytes
+      {"x\xE0\x80\x80", "x\xE0\x80\x81", -1, -1},  // overlong: E0, then 80 against 81
+      {"x\xED\xA0\x80", "x\xEF\xBF\xBF", 1, 1},    // a surrogate: three lone bytes
+      {"x\xF4\x90\x80\x80", "x\xF4", 1, 1},        // above U+10FFFF: F4 alone, then more
+      {"x\xC3\xA9", "x\xC3\xA9", 0, 0},
+      {"\xC3", "\xC3", 0, 0},
+      {"\xFF\xFE", "\xFF\xFF", -1, -1},
+  };
+  for (const key_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "'" << c.x << "' vs '" << c.y << "'");
+    options.german_sort = false;
+    EXPECT_EQ(keys(c.x, c.y), c.normal);
+    EXPECT_EQ(keys(c.y, c.x), -c.normal);
+    options.german_sort = true;
+    EXPECT_EQ(keys(c.x, c.y), c.german);
+  }
+}
+
+TEST_F(EntryOrder, Utf8CaseTieBreakLooksAtWholeCharacters) {
+  select_code_page(charsets, code_page::utf8);
+  struct tie_case {
+    std::string_view x, y;
+    int normal, german;
+  };
+  const tie_case cases[] = {
+      {"ёж", "ёж", 0, 0},
+      // А (D0 90) and а (D0 B0) first differ in their second byte; the character decides.
+      {"Аб", "аб", -1, 1},
+      {"аб", "Аб", 1, -1},
+      {"Ёж", "ёж", -1, 1},  // Ё (D0 81) and ё (D1 91)
+      {"ёЖ", "ёж", -1, 1},
+      {"Zя", "zя", -1, 1},
+      // Past the end of x: no upper-case letter there.
+      {"аб", "абВ", 1, -1},
+      {"абВ", "аб", -1, 1},
+      // A lone byte or another character at the difference is no upper-case letter.
+      {"а\xD0", "аА", 1, -1},
+      {"аÉ", "аé", 1, -1},
+  };
+  for (const tie_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "'" << c.x << "' vs '" << c.y << "'");
+    options.german_sort = false;
+    EXPECT_EQ(sign(case_tie_break(context(), c.x, c.y)), c.normal);
+    options.german_sort = true;
+    EXPECT_EQ(sign(case_tie_break(context(), c.x, c.y)), c.german);
+  }
+}
+
+TEST_F(EntryOrder, Utf8LetterOrderAndSwaps) {
+  select_code_page(charsets, code_page::utf8);
+  options.letter_order = true;
+  EXPECT_EQ(keys("база данных", "базаданных"), 1);  // both reach the tie-break
+  EXPECT_EQ(keys("базаданных", "база данных"), 1);
+  EXPECT_EQ(keys("а  б", "аб"), -1);  // the second blank weighs 32
+  EXPECT_EQ(keys("а б", "а бв"), -1);
+  options.letter_order = false;
+  EXPECT_EQ(keys("база данных", "базаданных"), -1);
+
+  // -z: Russian before Latin; digits, punctuation and other characters still first.
+  swap_letter_order(charsets);
+  EXPECT_EQ(keys("ж", "z"), -1);
+  EXPECT_EQ(keys("xя", "xa"), -1);
+  EXPECT_EQ(keys("1", "ж"), -1);
+  EXPECT_EQ(keys("xé", "xа"), -1);
+  EXPECT_EQ(keys("Ёж", "ёж"), -1);
+  // -zz: щ..я sort after z and before а.
+  swap_letter_order(charsets);
+  EXPECT_EQ(keys("щ", "z"), 1);
+  EXPECT_EQ(keys("Я", "а"), -1);
+  EXPECT_EQ(keys("ш", "z"), 1);
+  EXPECT_EQ(keys("ш", "щ"), 1);
+  // -zz and then -win: the utf8 set kept its own swaps.
+  select_code_page(charsets, code_page::win);
+  EXPECT_EQ(keys("\xF9", "z"), 1);  // win щ: unswapped, after z
+  EXPECT_EQ(keys("\xF9", "\xE0"), 1);
+}
+
+// Keys of random pieces, with the pieces that tell the sets apart: letters of both
+// cases and alphabets, digits, blanks, punctuation, and bytes from 0x80 up (in UTF-8
+// well-formed characters of every length, and broken ones).
+std::vector<std::string> random_keys(std::mt19937& rng, bool utf8, int count) {
+  static const std::vector<std::string> utf8_pieces = {
+      "a", "B", "z", "Z", " ", "!", "~", "0", "7", std::string(1, '\0'), "\x7F",
+      "é", "É", "α", "Ω", "а", "Б", "ё", "Ё", "е", "Е", "ж", "я", "Я", "щ", "і", "Ђ",
+      "\xE2\x80\x94", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xC3", "\xD0", "\xE2\x82",
+      "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
+  std::vector<std::string> keys;
+  std::uniform_int_distribution<int> length(1, 9);
+  for (int k = 0; k < count; ++k) {
+    std::string key;
+    const int n = length(rng);
+    if (k % 10 == 0) {  // a number now and then
+      for (int i = 0; i < n; ++i) key += static_cast<char>('0' + rng() % 10);
+    } else if (k % 3 == 0 && !keys.empty()) {
+      // A relative of an earlier key: the same beginning, then something else.
+      const std::string& other = keys[rng() % keys.size()];
+      key = other.substr(0, other.size() - std::min<std::size_t>(other.size(), rng() % 3));
+    }
+    for (int i = 0; i < n / 2 + 1; ++i) {
+      if (utf8) {
+        key += utf8_pieces[rng() % utf8_pieces.size()];
+      } else {
+        static const std::string_view bytes = "aBzZ !~07\x7F";
+        key += rng() % 2 == 0 ? bytes[rng() % bytes.size()] : static_cast<char>(0x80 + rng() % 128);
+      }
+    }
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+// Whenever the prefixes of two main keys differ, compare_keys orders them the same way,
+// in every set and mode; and the prefixes do decide most pairs.
+TEST_F(EntryOrder, PrefixesNeverContradictTheComparator) {
+  std::mt19937 rng(20240611);
+  for (code_page cp : {code_page::alt, code_page::koi, code_page::win, code_page::utf8}) {
+    for (int swaps : {0, 1, 2}) {
+      for (bool german : {false, true}) {
+        charset_state fresh;
+        charsets = fresh;
+        select_code_page(charsets, cp);
+        for (int k = 0; k < swaps; ++k) swap_letter_order(charsets);
+        options.german_sort = german;
+        const order_context ctx = context();
+        const order_prefixes prefixes(ctx);
+        const std::vector<std::string> keys = random_keys(rng, cp == code_page::utf8, 160);
+        std::vector<uint64_t> of;
+        for (const std::string& key : keys) of.push_back(prefixes.of(key));
+        int decided = 0;
+        int pairs = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          for (std::size_t j = 0; j < keys.size(); ++j) {
+            ++pairs;
+            if (of[i] == of[j]) continue;
+            ++decided;
+            const int expected = of[i] < of[j] ? -1 : 1;
+            ASSERT_EQ(sign(compare_keys(ctx, keys[i], keys[j])), expected)
+                << "set " << static_cast<int>(cp) << " swaps " << swaps << " german " << german
+                << ": '" << keys[i] << "' vs '" << keys[j] << "'";
+          }
+        }
+        EXPECT_GT(decided, pairs / 2) << "set " << static_cast<int>(cp);
+      }
+    }
+  }
+  // letter_order: no prefix decides anything.
+  options.letter_order = true;
+  const order_prefixes none(context());
+  EXPECT_EQ(none.of("apple"), none.of("zebra"));
+}
+
+// A sorted UTF-8 index: the sort with prefixes gives the order of the comparator alone.
+TEST_F(EntryOrder, Utf8IndexSortsAsTheComparatorOrders) {
+  select_code_page(charsets, code_page::utf8);
+  std::mt19937 rng(7);
+  const std::vector<std::string> keys = random_keys(rng, true, 400);
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    entry(keys[k], {static_cast<int32_t>(k % 7 + 1)}, {}, static_cast<int32_t>(k + 1));
+  }
+  std::vector<index_entry*> t = sorted();
+  order_context ctx = context();
+  for (std::size_t k = 1; k < t.size(); ++k) {
+    ASSERT_LE(order_entries(ctx, t[k - 1], t[k]), 0)
+        << "'" << t[k - 1]->sort_key(0) << "' before '" << t[k]->sort_key(0) << "'";
+  }
 }
 
 }  // namespace

@@ -372,6 +372,13 @@ TEST(StyleReader, FoldsSpecifiersThroughTheSelectedLowerMap) {
   cyrillic.lower_map[0x80] = 0xA0;
   style_run folded("\x80Q 1\n", cyrillic);
   EXPECT_EQ(folded.tail(), "\n" + head(1) + "Unknown specifier \xA0q.\n" + summary(0, 1));
+
+  // With -utf8 the ASCII letters fold and every other byte stays: a keyword in upper
+  // case is known, and a specifier in Russian is named as written.
+  style_run utf8_known("Line_Max 50\n", builtin_tables(code_page::utf8));
+  EXPECT_EQ(utf8_known.style.line_max, 50);
+  style_run utf8_unknown("ГРУППА 1\n", builtin_tables(code_page::utf8));
+  EXPECT_EQ(utf8_unknown.tail(), "\n" + head(1) + "Unknown specifier ГРУППА.\n" + summary(0, 1));
 }
 
 TEST(StyleReader, MirrorsProgressButNotErrorsOnStandardError) {

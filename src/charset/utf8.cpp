@@ -1,0 +1,58 @@
+// Writing UTF-8 characters back and counting them.
+#include "charset/utf8.h"
+
+#include <cstring>
+
+namespace idxfmt {
+
+void append_utf8(std::string& out, uint32_t value) {
+  if (value >= lone_byte_base) {
+    out.push_back(static_cast<char>(value - lone_byte_base));
+  } else if (value < 0x80) {
+    out.push_back(static_cast<char>(value));
+  } else if (value < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (value >> 6)));
+    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+  } else if (value < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (value >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (value >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+  }
+}
+
+std::size_t count_utf8_chars(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  while (pos < size) {
+    // Eight ASCII bytes at a time, then the two-byte sequences of most alphabets
+    // without the full decoder.
+    if (size - pos >= 8) {
+      uint64_t eight;
+      std::memcpy(&eight, p + pos, 8);
+      if ((eight & 0x8080808080808080u) == 0) {
+        pos += 8;
+        count += 8;
+        continue;
+      }
+    }
+    const unsigned char b = p[pos];
+    if (b < 0x80) {
+      ++pos;
+    } else if (b >= 0xC2 && b <= 0xDF && pos + 1 < size && (p[pos + 1] & 0xC0) == 0x80) {
+      pos += 2;
+    } else {
+      pos += decode_utf8(text, pos).length;
+    }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace idxfmt

@@ -1,0 +1,62 @@
+// UTF-8 characters of key texts: a well-formed sequence of one to four bytes is one
+// character; any byte that does not begin a well-formed sequence is a character by itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace idxfmt {
+
+// A character read from a text: its value and the number of bytes it takes.
+// A well-formed sequence gives its code point (at most U+10FFFF, never a surrogate);
+// a lone byte that begins no well-formed sequence gives lone_byte_base plus the byte,
+// a value no code point has, so every distinct character has a distinct value.
+struct utf8_char {
+  uint32_t value;
+  uint32_t length;
+};
+
+inline constexpr uint32_t lone_byte_base = 0x110000;
+
+// The character that begins at text[pos]; pos must be below text.size(). Reads no byte
+// at or past the end of the text.
+inline utf8_char decode_utf8(std::string_view text, std::size_t pos) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+  const std::size_t left = text.size() - pos;
+  const uint32_t b0 = p[0];
+  if (b0 < 0x80) return {b0, 1};
+  auto continuation = [](uint32_t b) { return (b & 0xC0) == 0x80; };
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (left >= 2 && continuation(p[1])) return {((b0 & 0x1F) << 6) | (p[1] & 0x3Fu), 2};
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (left >= 3 && continuation(p[1]) && continuation(p[2])) {
+      // E0 needs A0..BF next (no overlong form); ED needs 80..9F (no surrogate).
+      const bool second_ok = b0 == 0xE0 ? p[1] >= 0xA0 : (b0 == 0xED ? p[1] <= 0x9F : true);
+      if (second_ok) {
+        return {((b0 & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu), 3};
+      }
+    }
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (left >= 4 && continuation(p[1]) && continuation(p[2]) && continuation(p[3])) {
+      // F0 needs 90..BF next (no overlong form); F4 needs 80..8F (at most U+10FFFF).
+      const bool second_ok = b0 == 0xF0 ? p[1] >= 0x90 : (b0 == 0xF4 ? p[1] <= 0x8F : true);
+      if (second_ok) {
+        return {((b0 & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
+                    (p[3] & 0x3Fu),
+                4};
+      }
+    }
+  }
+  return {lone_byte_base + b0, 1};
+}
+
+// Appends the bytes of a character value: the UTF-8 form of a code point, or the lone
+// byte itself.
+void append_utf8(std::string& out, uint32_t value);
+
+// The number of characters in a text.
+std::size_t count_utf8_chars(std::string_view text);
+
+}  // namespace idxfmt
