@@ -28,6 +28,7 @@ std::string help_text(std::string_view program_name) {
       "  -t log     write the transcript to log\n"
       "  -p num     start on page num; any, odd or even: after the log's last page\n"
       "  -          ignore this and every following argument\n"
+      "  --licr     read \\cyra .. \\CYRYA (also in \\IeC {..}) in sort keys as letters\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n";
   return text;
@@ -95,6 +96,8 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
     } else if (arg == "--help") {
       r.std_out.write(help_text(r.diag.program_name));
       return 0;
+    } else if (arg == "--licr") {
+      r.licr_requested = true;
     } else if (arg == "--version") {
       r.std_out.write(format("This is %s, portable version 2.12/cyrillic-alt [19-Jul-2002].\n",
                              r.diag.program_name));

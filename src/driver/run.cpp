@@ -141,6 +141,11 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
     if (value != nullptr) r.indexstyle = value;
   }
   if (std::optional<int> status = scan_command_line(r, args)) return *status;
+  // The letters come from the set in force once the whole command line is read.
+  if (r.licr_requested) {
+    r.licr = std::make_unique<licr_letters>(licr_letters_for(builtin_tables(r.charsets.selected)));
+    r.options.licr = r.licr.get();
+  }
 
   // A single input may bring its own style file.
   if (r.input_files.size() == 1 && !r.style_named) {

@@ -12,6 +12,7 @@
 #include "driver/out_stream.h"
 #include "driver/transcript.h"
 #include "input/index_entry.h"
+#include "input/licr.h"
 #include "style/style_params.h"
 
 namespace idxfmt {
@@ -41,6 +42,8 @@ struct run {
   bool output_given = false;
   bool transcript_given = false;
   bool log_needed = false;
+  bool licr_requested = false;  // --licr
+  std::unique_ptr<licr_letters> licr;
   std::string output_name;
   std::string transcript_name;
   std::string base_name;

@@ -245,6 +245,10 @@ bool case_is_ascii(const e2e_case& c) {
   for (const auto& [name, bytes] : c.input) {
     if (!is_ascii(name) || !is_ascii(bytes)) return false;
   }
+  // ASCII out as well: with --licr an ASCII index gains Russian letters in its headings.
+  for (const auto& [name, bytes] : c.expected.created) {
+    if (!is_ascii(bytes)) return false;
+  }
   return true;
 }
 

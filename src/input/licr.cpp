@@ -80,6 +80,31 @@ int iec_at(std::string_view text, std::size_t pos, std::size_t& end, bool& upper
 
 }  // namespace
 
+licr_letters licr_letters_for(const code_page_tables& builtin) {
+  licr_letters letters;
+  for (int k = 0; k < licr_letter_count; ++k) {
+    // The lower-case letter is the one that weighs its place in the alphabet.
+    const int32_t weight = 401 + k;
+    if (builtin.utf8) {
+      for (uint32_t i = 0; i < cyrillic_block_size; ++i) {
+        const uint32_t c = cyrillic_block_first + i;
+        if (builtin.block_sort_weights[i] == weight && builtin.block_letter_flags[i] == 0) {
+          append_utf8(letters.lower[k], c);
+          append_utf8(letters.upper[k], upper_char(builtin, c));
+        }
+      }
+    } else {
+      for (int b = 0x80; b < 0x100; ++b) {
+        if (builtin.sort_weights[b] == weight && builtin.letter_flags[b] == 0) {
+          letters.lower[k].push_back(static_cast<char>(b));
+          letters.upper[k].push_back(static_cast<char>(builtin.upper_map[b]));
+        }
+      }
+    }
+  }
+  return letters;
+}
+
 bool decode_licr(std::string_view text, const licr_letters& letters, std::string& out) {
   if (text.find('\\') == std::string_view::npos) return false;
   std::string decoded;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "charset/code_page.h"
 #include "input/index_entry.h"
 
 namespace idxfmt {
@@ -19,6 +20,9 @@ struct licr_letters {
   std::array<std::string, licr_letter_count> lower;
   std::array<std::string, licr_letter_count> upper;
 };
+
+// The Russian letters of a built-in character set (its tables before any -z).
+licr_letters licr_letters_for(const code_page_tables& builtin);
 
 // Writes text with every internal letter form replaced by its letter into out;
 // false (and out untouched) when the text holds none.

@@ -72,6 +72,35 @@ TEST(Licr, LettersOfSeveralBytes) {
   EXPECT_EQ(out, "\xD0\x90\xD0\xB0");
 }
 
+TEST(Licr, LettersOfEachCharacterSet) {
+  // CP1251 as written out above.
+  const licr_letters win = licr_letters_for(builtin_tables(code_page::win));
+  const licr_letters expected = cp1251();
+  for (int k = 0; k < licr_letter_count; ++k) {
+    EXPECT_EQ(win.lower[k], expected.lower[k]) << k;
+    EXPECT_EQ(win.upper[k], expected.upper[k]) << k;
+  }
+  // A few letters of the others: а, ё, ж, ю, я and their capitals.
+  struct letter_case {
+    code_page set;
+    int letter;
+    std::string lower, upper;
+  };
+  const letter_case cases[] = {
+      {code_page::alt, 0, "\xA0", "\x80"},  {code_page::alt, 6, "\xF1", "\xF0"},
+      {code_page::alt, 16, "\xAF", "\x8F"}, {code_page::alt, 17, "\xE0", "\x90"},
+      {code_page::koi, 0, "\xC1", "\xE1"},  {code_page::koi, 6, "\xA3", "\xB3"},
+      {code_page::koi, 31, "\xC0", "\xE0"}, {code_page::koi, 32, "\xD1", "\xF1"},
+      {code_page::utf8, 0, "\xD0\xB0", "\xD0\x90"}, {code_page::utf8, 6, "\xD1\x91", "\xD0\x81"},
+      {code_page::utf8, 7, "\xD0\xB6", "\xD0\x96"}, {code_page::utf8, 32, "\xD1\x8F", "\xD0\xAF"},
+  };
+  for (const letter_case& c : cases) {
+    const licr_letters letters = licr_letters_for(builtin_tables(c.set));
+    EXPECT_EQ(letters.lower[c.letter], c.lower) << static_cast<int>(c.set) << " " << c.letter;
+    EXPECT_EQ(letters.upper[c.letter], c.upper) << static_cast<int>(c.set) << " " << c.letter;
+  }
+}
+
 TEST(Licr, KeysOfEveryLevelKeepWhatTheDocumentWrote) {
   entry_store store;
   index_entry e;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "input/key_split.h"
+#include "input/licr.h"
 #include "input/page_number.h"
 
 namespace idxfmt {
@@ -269,6 +270,7 @@ struct raw_scanner {
     std::string_view first_argument(first, first_length);
     std::string_view page_text(second, second_length);
     if (!split_key(d, style, options, store, first_argument, e)) return;
+    if (options.licr != nullptr) decode_licr_keys(store, e, *options.licr);
     e.key_class = key_class(e.sort_key(0));
     page_number page;
     if (!parse_page_number(d, style, page_text, page)) return;
