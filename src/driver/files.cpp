@@ -49,15 +49,22 @@ bool read_whole_fd(int fd, std::string& bytes) {
   }
 }
 
-bool read_whole_file(const std::string& path, std::string& bytes) {
-  if (path.empty()) return false;
+// Opens path for reading unless it is a directory: the descriptor and its status, or -1.
+static int open_readable(const std::string& path, struct stat& st) {
+  if (path.empty()) return -1;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
+  if (fd < 0) return -1;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+bool read_whole_file(const std::string& path, std::string& bytes) {
+  struct stat st;
+  int fd = open_readable(path, st);
+  if (fd < 0) return false;
   bool ok = read_whole_fd(fd, bytes);
   ::close(fd);
   return ok;
@@ -74,14 +81,9 @@ void input_bytes::clear() {
 
 bool input_bytes::load(const std::string& path) {
   clear();
-  if (path.empty()) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+  int fd = open_readable(path, st);
+  if (fd < 0) return false;
   bool ok = true;
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
     void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
