@@ -283,5 +283,91 @@ TEST(FileNames, DefaultStyleFileOnlyForOneInputWithoutDashS) {
             std::string::npos);
 }
 
+// The run creates its output and transcript before it reads the first input and the
+// style file, so a file named both ways is read as the run has just left it: empty.
+// Inputs after the first are opened only at their turn and read the same way.
+TEST(FileNames, AFileTheRunCreatesIsEmptyForTheInputOrStyleReadAfterwards) {
+  const std::string banner = "This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n";
+  const std::string entries = "\\indexentry{a}{1}\n\\indexentry{b}{2}\n";
+  const std::string two_items =
+      "\\begin{theindex}\n\n  \\item a, 1\n\n  \\indexspace\n\n  \\item b, 2\n\n\\end{theindex}\n";
+  struct overwrite_case {
+    std::vector<std::string> args;
+    std::string stdin_bytes;
+    std::string out;                   // standard output
+    std::string err;                   // standard error, the mirrored progress
+    std::vector<std::pair<std::string, std::string>> files;  // every file afterwards
+  };
+  const std::string empty_input =
+      "Scanning input file doc.idx...done (0 entries accepted, 0 rejected).\n";
+  const overwrite_case cases[] = {
+      // The output over the first input.
+      {{"-o", "doc.idx", "doc"},
+       "",
+       "",
+       banner + empty_input + "Nothing written in doc.idx.\nTranscript written in doc.ilg.\n",
+       {{"doc.idx", ""},
+        {"doc.ilg",
+         banner + empty_input + "Nothing written in doc.idx.\nTranscript written in doc.ilg.\n"}}},
+      // The transcript over the first input.
+      {{"-t", "doc.idx", "doc.idx"},
+       "",
+       "",
+       banner + empty_input + "Nothing written in doc.ind.\nTranscript written in doc.idx.\n",
+       {{"doc.ind", ""},
+        {"doc.idx",
+         banner + empty_input + "Nothing written in doc.ind.\nTranscript written in doc.idx.\n"}}},
+      // The output over the style file: the style file holds nothing when it is read.
+      {{"-s", "my.sty", "-o", "my.sty", "doc"},
+       "",
+       "",
+       banner + "Scanning style file my.stydone (0 attributes redefined, 0 ignored).\n" +
+           "Scanning input file doc.idx....done (2 entries accepted, 0 rejected).\n" +
+           "Sorting entries....done (2 comparisons).\n" +
+           "Generating output file my.sty....done (9 lines written, 0 warnings).\n" +
+           "Output written in my.sty.\nTranscript written in doc.ilg.\n",
+       {{"my.sty", two_items}}},
+      // Standard input only: the style file is read after the -t file was created.
+      {{"-st", "my.sty", "my.sty"},
+       "\\indexentry{s}{9}\n",
+       "\\begin{theindex}\n\n  \\item s, 9\n\n\\end{theindex}\n",
+       "Scanning style file my.stydone (0 attributes redefined, 0 ignored).\n" + banner +
+           "Scanning input file stdin....done (1 entries accepted, 0 rejected).\n" +
+           "Sorting entries...done (0 comparisons).\n" +
+           "Generating output file stdout....done (5 lines written, 0 warnings).\n" +
+           "Output written in stdout.\nTranscript written in my.sty.\n",
+       {{"my.sty",
+         "Scanning style file my.stydone (0 attributes redefined, 0 ignored).\n" + banner +
+             "Scanning input file stdin....done (1 entries accepted, 0 rejected).\n" +
+             "Sorting entries...done (0 comparisons).\n" +
+             "Generating output file stdout....done (5 lines written, 0 warnings).\n" +
+             "Output written in stdout.\nTranscript written in my.sty.\n"}}},
+      // The output over the second input, which is opened only at its turn.
+      {{"-o", "two.idx", "doc", "two"},
+       "",
+       "",
+       banner + "Scanning input file doc.idx....done (2 entries accepted, 0 rejected).\n" +
+           "Scanning input file two.idx...done (0 entries accepted, 0 rejected).\n" +
+           "Overall 2 files read (2 entries accepted, 0 rejected).\n" +
+           "Sorting entries....done (2 comparisons).\n" +
+           "Generating output file two.idx....done (9 lines written, 0 warnings).\n" +
+           "Output written in two.idx.\nTranscript written in doc.ilg.\n",
+       {{"two.idx", two_items}}},
+  };
+  for (const overwrite_case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    scratch_dir dir;
+    dir.write("doc.idx", entries);
+    dir.write("two.idx", "\\indexentry{z}{3}\n");
+    dir.write("my.sty", "preamble \"X\\n\"\n");
+    auto result = run_in_process(c.args, c.stdin_bytes);
+    EXPECT_EQ(result.status, 0) << shown;
+    EXPECT_EQ(result.out, c.out) << shown;
+    EXPECT_EQ(result.err, c.err) << shown;
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(dir.read(name), bytes) << shown << name;
+  }
+}
+
 }  // namespace
 }  // namespace idxfmt

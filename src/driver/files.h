@@ -41,4 +41,7 @@ class input_bytes {
 // Opens path for writing, truncating it; the descriptor, or -1.
 int create_output_file(const std::string& path);
 
+// True when both paths name one existing file (also through links).
+bool same_file(const std::string& a, const std::string& b);
+
 }  // namespace idxfmt

@@ -51,6 +51,15 @@ void scan_input(run& r, std::string_view name, std::string_view bytes, int& inpu
   ++inputs_scanned;
 }
 
+// The output and the transcript are created before the style file is read, and the
+// style file was loaded when it was found: if one of them is the style file, the
+// reader gets what that file holds now.
+void reload_style_created_over(run& r, const std::string& created) {
+  if (r.style_named && same_file(r.diag.style_path, created)) {
+    if (!read_whole_file(r.diag.style_path, r.style_bytes)) r.style_bytes.clear();
+  }
+}
+
 void read_style(run& r) {
   read_style_file(r.diag, r.style, r.charsets.tables(), r.style_bytes);
 }
@@ -73,6 +82,15 @@ void open_run_files(run& r, input_bytes& first_bytes, std::string& first_name) {
   if (!r.transcript_given) r.transcript_name = r.base_name + ".ilg";
   r.transcript_file = open_output(r.transcript_name, "Can't create transcript file %s.\n");
   r.diag.transcript = r.transcript_file.get();
+  // The first input is read only after the two were created: if either of them is that
+  // file, the input now holds what the creation left, and the bytes mapped before must
+  // not be read.
+  for (const std::string* created : {&r.output_name, &r.transcript_name}) {
+    if (same_file(first_name, *created)) {
+      if (!first_bytes.load(first_name)) first_bytes.clear();
+    }
+    reload_style_created_over(r, *created);
+  }
   if (r.log_needed) {
     r.log_name = r.base_name + ".log";
     std::string log;
@@ -104,6 +122,7 @@ void standard_input_steps(run& r, bool files_named, int& inputs_scanned) {
     } else {
       r.output_file = open_output(r.output_name, "Can't create output index file %s.\n");
       r.output = r.output_file.get();
+      reload_style_created_over(r, r.output_name);
     }
   }
   if (r.diag.transcript == nullptr) {
@@ -113,6 +132,7 @@ void standard_input_steps(run& r, bool files_named, int& inputs_scanned) {
     } else {
       r.transcript_file = open_output(r.transcript_name, "Can't create transcript file %s.\n");
       r.diag.transcript = r.transcript_file.get();
+      reload_style_created_over(r, r.transcript_name);
     }
   }
   if (!files_named && r.style_named) read_style(r);
