@@ -277,6 +277,27 @@ int compare_symbols(const order_context& ctx, std::string_view x, std::string_vi
 
 namespace {
 
+// The letter_order step of a comparison walk: one blank of each text is passed (a second
+// adjacent blank is compared like any character); true, with the result, when that
+// brings one or both texts to their end.
+bool pass_blanks(const order_context& ctx, std::string_view x, std::size_t& i,
+                 std::string_view y, std::size_t& j, int& result) {
+  if (x[i] == ' ') ++i;
+  if (y[j] == ' ') ++j;
+  const bool x_done = i == x.size();
+  const bool y_done = j == y.size();
+  if (x_done && y_done) {
+    result = case_tie_break(ctx, x, y);
+  } else if (x_done) {
+    result = -1;
+  } else if (y_done) {
+    result = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // compare_weighted over UTF-8 characters: the same walk, a character at a time. Two ASCII
 // bytes compare through the byte tables, as in the 8-bit sets; any other pair of
 // characters by their folded places in the utf8 order.
@@ -287,15 +308,8 @@ int compare_weighted_utf8(const order_context& ctx, std::string_view x, std::str
   for (;;) {
     if (i == x.size()) return j == y.size() ? case_tie_break(ctx, x, y) : -1;
     if (j == y.size()) return 1;
-    if (ctx.letter_order) {
-      if (x[i] == ' ') ++i;
-      if (y[j] == ' ') ++j;
-      const bool x_done = i == x.size();
-      const bool y_done = j == y.size();
-      if (x_done && y_done) return case_tie_break(ctx, x, y);
-      if (x_done) return -1;
-      if (y_done) return 1;
-    }
+    int decided = 0;
+    if (ctx.letter_order && pass_blanks(ctx, x, i, y, j, decided)) return decided;
     const auto bx = static_cast<unsigned char>(x[i]);
     const auto by = static_cast<unsigned char>(y[j]);
     if ((bx | by) < 0x80) {
@@ -350,16 +364,8 @@ int compare_weighted(const order_context& ctx, std::string_view x, std::string_v
   for (;;) {
     if (i == x.size()) return j == y.size() ? case_tie_break(ctx, x, y) : -1;
     if (j == y.size()) return 1;
-    if (ctx.letter_order) {
-      // One blank of each text is passed per step; a second adjacent blank is compared.
-      if (x[i] == ' ') ++i;
-      if (y[j] == ' ') ++j;
-      const bool x_done = i == x.size();
-      const bool y_done = j == y.size();
-      if (x_done && y_done) return case_tie_break(ctx, x, y);
-      if (x_done) return -1;
-      if (y_done) return 1;
-    }
+    int decided = 0;
+    if (ctx.letter_order && pass_blanks(ctx, x, i, y, j, decided)) return decided;
     const uint8_t bx = lower[static_cast<unsigned char>(x[i])];
     const uint8_t by = lower[static_cast<unsigned char>(y[j])];
     if (bx != by) return weights[bx] - weights[by];
