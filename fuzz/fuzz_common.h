@@ -1,9 +1,17 @@
 // Shared pieces of the fuzz targets: a whole in-memory pipeline from raw index bytes
-// to the written index, with every stage's real code.
+// to the written index, with every stage's real code, and the checks that hold for
+// every input whatever its bytes.
+//
+// Everything that depends on how entries are stored and how the run turns the entry
+// list into the entry table sits in the first block below (entry_table, sort_key_of,
+// actual_key_of, ...), so that a change of the entry layout is followed here in one place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +27,77 @@
 
 namespace idxfmt::fuzzing {
 
+// ---- The entry layout: the only code that knows how records are kept. ----
+
+// The entry table as the run builds it: every accepted record, in input order. It is
+// sorted as the run sorts it, through the overload that may release the table meanwhile.
+inline std::vector<index_entry*> entry_table(entry_store& store) {
+  std::vector<index_entry*> table(static_cast<std::size_t>(store.list.size()));
+  for (std::size_t k = 0; k < table.size(); ++k) table[k] = &store.list[k];
+  return table;
+}
+
+inline std::string_view sort_key_of(const index_entry& e, int level) { return e.sort_key(level); }
+inline std::string_view actual_key_of(const index_entry& e, int level) {
+  return e.actual_key(level);
+}
+inline std::string_view page_text_of(const index_entry& e) { return e.page_text(); }
+inline std::string_view encap_text_of(const index_entry& e) { return e.encap_text(); }
+
+// ---- Checks. ----
+
+// A broken invariant: says which, and stops so that the fuzzer keeps the input.
+[[noreturn]] inline void invariant_broken(const char* what) {
+  std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
+  std::abort();
+}
+
+inline void check(bool ok, const char* what) {
+  if (!ok) invariant_broken(what);
+}
+
+inline bool starts_with(std::string_view text, std::string_view head) {
+  return text.substr(0, head.size()) == head;
+}
+inline bool ends_with(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// What every accepted record holds, whatever the input was.
+inline void check_record(const index_entry& e) {
+  check(!sort_key_of(e, 0).empty(), "an accepted entry has an empty main key");
+  for (int level = 0; level < key_levels; ++level) {
+    check(sort_key_of(e, level).size() <= 1023, "a key is longer than the first argument may be");
+    check(actual_key_of(e, level).size() <= 1023, "a print key is longer than the first argument");
+  }
+  // No gap: an absent level is followed by absent levels only.
+  for (int level = 1; level < key_levels; ++level) {
+    if (sort_key_of(e, level - 1).empty()) {
+      check(sort_key_of(e, level).empty(), "a key level follows an absent level");
+    }
+  }
+  check(page_text_of(e).size() <= 15, "a page text is longer than 15 characters");
+  check(e.field_count >= 1 && e.field_count <= page_fields_max, "field count out of 1..10");
+  check((e.page_type >= 0 && e.page_type <= 4) || e.page_type == duplicate_type,
+        "page type out of range");
+  check(encap_text_of(e).size() <= 1023, "an encapsulator is longer than the first argument");
+  check(e.input_line >= 1, "an accepted entry has no input line");
+}
+
+// The key part of index order: level by level, sort key then print key. Entries with
+// equal keys may stand in any order among themselves (their page order is not
+// transitive once range encapsulators mix with others), but the keys never go back.
+inline int compare_all_keys(order_context& ctx, const index_entry& p, const index_entry& q) {
+  for (int level = 0; level < key_levels; ++level) {
+    int r = compare_keys(ctx, sort_key_of(p, level), sort_key_of(q, level));
+    if (r == 0) r = compare_keys(ctx, actual_key_of(p, level), actual_key_of(q, level));
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+// ---- The pipeline. ----
+
 struct pipeline {
   out_stream err, transcript, output;
   diagnostics d;
@@ -33,17 +112,140 @@ struct pipeline {
     d.output_name = "out.ind";
   }
 
+  // Scans each part as one input, as the run does for several files.
+  void scan(std::string_view raw, std::string_view name) {
+    int32_t entries_before = d.counters.total_entries;
+    int32_t rejected_before = d.counters.total_rejected;
+    scan_index_file(d, style, options, entries, raw, name);
+    check(d.counters.total_rejected - rejected_before >= 0, "negative rejection count");
+    check(d.counters.total_rejected - rejected_before <=
+              d.counters.total_entries - entries_before,
+          "more entries rejected than begun");
+  }
+
+  // Sorts and writes what the inputs scanned so far brought, as the run does after
+  // its last input.
+  void sort_and_write() {
+    d.counters.accepted_count = d.counters.total_entries - d.counters.total_rejected;
+    std::vector<index_entry*> table = entry_table(entries);
+    // Every begun entry ends accepted or rejected, so the table holds exactly the
+    // accepted ones; the run relies on it when it builds the table.
+    check(table.size() == static_cast<std::size_t>(d.counters.accepted_count),
+          "entry table size differs from the accepted count");
+    for (const index_entry* e : table) check_record(*e);
+    if (table.empty()) return;
+
+    // The sort's cached main-key prefixes must agree with the full key comparison
+    // wherever they differ; pairs in input order are as good as random ones.
+    {
+      order_context ctx{d, charsets.tables(), options.german_sort, options.letter_order,
+                        style.range_open, style.range_close};
+      order_prefixes prefixes(ctx);
+      auto agree = [&](const index_entry& x, const index_entry& y) {
+        uint64_t px = prefixes.of(sort_key_of(x, 0));
+        uint64_t py = prefixes.of(sort_key_of(y, 0));
+        if (px == py) return;
+        int r = compare_keys(ctx, sort_key_of(x, 0), sort_key_of(y, 0));
+        check(px < py ? r < 0 : r > 0, "a main-key prefix orders two keys against the comparison");
+      };
+      for (std::size_t k = 1; k < table.size(); ++k) {
+        agree(*table[k - 1], *table[k]);
+        agree(*table[k], *table[0]);
+      }
+    }
+
+    sort_entries(d, style, options, charsets.tables(), table);
+    check(table.size() == static_cast<std::size_t>(d.counters.accepted_count),
+          "the sort lost or added entries");
+    if (!options.letter_order) {
+      // Without -l the key order is a consistent one, so the sorted table is in it.
+      order_context ctx{d, charsets.tables(), options.german_sort, options.letter_order,
+                        style.range_open, style.range_close};
+      for (std::size_t k = 1; k < table.size(); ++k) {
+        check(compare_all_keys(ctx, *table[k - 1], *table[k]) <= 0, "sorted table out of key order");
+      }
+    }
+    // An entry is marked only by a comparison with an unmarked equal one, so of every
+    // group of equal entries at least one stays to be written.
+    bool any_written = false;
+    for (const index_entry* e : table) any_written = any_written || e->page_type != duplicate_type;
+    check(any_written, "every entry was marked as a duplicate");
+
+    write_index(d, style, options, charsets.tables(), table.data(), table.size(), output);
+    std::string_view out = output.contents();
+    check(starts_with(out, style.preamble), "the index does not begin with the preamble");
+    check(ends_with(out, style.delim_t + style.postamble),
+          "the index does not end with delim_t and the postamble");
+    check(d.counters.output_lines >= 0, "negative output line count");
+
+    // Every key of every written entry is printed: an item prints the levels from the
+    // first whose text differs from the previous entry's, and the levels above it were
+    // printed with an earlier entry. (A duplicate prints nothing, and its keys need not
+    // be the same texts: 7 and 07 are equal numbers.)
+    for (const index_entry* e : table) {
+      if (e->page_type == duplicate_type) continue;
+      for (int level = 0; level < key_levels && !sort_key_of(*e, level).empty(); ++level) {
+        std::string_view shown = actual_key_of(*e, level);
+        if (shown.empty()) shown = sort_key_of(*e, level);
+        check(out.find(shown) != std::string_view::npos, "a key of an entry is not in the index");
+      }
+    }
+
+    // The lines the writer reports are counted from the texts it writes, so they equal
+    // the line ends written whenever no text without a line count holds one.
+    if (!uncounted_line_ends(table)) {
+      std::size_t line_ends = 0;
+      for (char c : out) line_ends += c == '\n' ? 1 : 0;
+      check(static_cast<long long>(line_ends) == lines_written(),
+            "lines written differs from the line ends in the index");
+    }
+  }
+
+  // The figure of the writer's closing line in the transcript.
+  long long lines_written() const {
+    std::string_view t = transcript.contents();
+    std::size_t at = t.rfind(" lines written, ");
+    check(at != std::string_view::npos, "no lines-written figure in the transcript");
+    std::size_t open = t.rfind('(', at);
+    check(open != std::string_view::npos, "no lines-written figure in the transcript");
+    long long n = 0;
+    for (std::size_t k = open + 1; k < at; ++k) {
+      check(t[k] >= '0' && t[k] <= '9', "the lines-written figure is not a number");
+      n = n * 10 + (t[k] - '0');
+    }
+    return n;
+  }
+
+  // Whether a line end can reach the index through a text that keeps no line count:
+  // a key, a page, an encapsulator, a delimiter, a heading text or the indent.
+  bool uncounted_line_ends(const std::vector<index_entry*>& table) const {
+    auto has = [](std::string_view text) { return text.find('\n') != std::string_view::npos; };
+    for (std::string_view text :
+         {std::string_view(style.delim_n), std::string_view(style.delim_r), std::string_view(style.delim_t),
+          std::string_view(style.suffix_2p), std::string_view(style.suffix_3p),
+          std::string_view(style.suffix_mp), std::string_view(style.encap_prefix),
+          std::string_view(style.encap_infix), std::string_view(style.encap_suffix),
+          std::string_view(style.symhead_positive), std::string_view(style.symhead_negative),
+          std::string_view(style.numhead_positive), std::string_view(style.numhead_negative),
+          std::string_view(style.indent_space), std::string_view(options.start_page_text)}) {
+      if (has(text)) return true;
+    }
+    for (const std::string& text : style.delim) {
+      if (has(text)) return true;
+    }
+    for (const index_entry* e : table) {
+      for (int level = 0; level < key_levels; ++level) {
+        if (has(sort_key_of(*e, level)) || has(actual_key_of(*e, level))) return true;
+      }
+      if (has(page_text_of(*e)) || has(encap_text_of(*e))) return true;
+    }
+    return false;
+  }
+
   // Scans the raw bytes as one input, then sorts and writes what was accepted.
   void index(std::string_view raw) {
-    scan_index_file(d, style, options, entries, raw, "fuzz.idx");
-    d.counters.accepted_count = d.counters.total_entries - d.counters.total_rejected;
-    std::vector<index_entry*> table;
-    for (int32_t k = 0; k < entries.list.size(); ++k) {
-      table.push_back(&entries.list[static_cast<std::size_t>(k)]);
-    }
-    if (table.empty()) return;
-    sort_entries(d, style, options, charsets.tables(), table.data(), table.size());
-    write_index(d, style, options, charsets.tables(), table.data(), table.size(), output);
+    scan(raw, "fuzz.idx");
+    sort_and_write();
   }
 };
 

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Collects seed inputs for the fuzz targets:
+#
+#   fuzz/seeds.sh OUTDIR
+#
+# OUTDIR/index gets every raw index of the end-to-end cases (their .idx files and
+# standard inputs), each behind the four option bytes of idxfmt_fuzz_index that match
+# the case's command line; OUTDIR/style gets their .yst files and OUTDIR/log their
+# .log files. When the shared corpus of real index and style files lies beside the
+# repository (../shared/corpus), its files are added too; without it that part is
+# skipped. Large raw indexes are cut at line ends into pieces of at most 4 KB, so
+# that every seed runs fast. The seeds are made afresh on every call and never kept
+# in the repository.
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 OUTDIR" >&2
+  exit 2
+fi
+out=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
+cases=$root/tests/cases
+corpus=$root/../shared/corpus
+piece=4096
+
+mkdir -p "$out/index" "$out/style" "$out/log"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/idxfmt-seeds.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+byte() { printf "\\$(printf '%03o' "$1")"; }
+
+# The option bytes of idxfmt_fuzz_index for a command line given one argument a line:
+# byte 0 holds -c, -l, -r, -g and -z (twice at most), byte 1 the code page (0 alt,
+# 1 koi, 2 win, 3 utf8), byte 2 the quote character used with -g, byte 3 --licr.
+option_bytes() {
+  local flags=0 more=0 extra=0 arg letters k letter
+  while IFS= read -r arg || [ -n "$arg" ]; do
+    case $arg in
+      -koi) more=1 ;;
+      -win) more=2 ;;
+      -utf8) more=3 ;;
+      -alt) more=0 ;;
+      --licr) extra=1 ;;
+      -|--*) ;;
+      -*)
+        letters=${arg#-}
+        for ((k = 0; k < ${#letters}; k++)); do
+          letter=${letters:k:1}
+          case $letter in
+            c) flags=$((flags | 1)) ;;
+            l) flags=$((flags | 2)) ;;
+            r) flags=$((flags | 4)) ;;
+            g) flags=$((flags | 8)) ;;
+            z) if ((flags & 16)); then flags=$((flags | 32)); else flags=$((flags | 16)); fi ;;
+          esac
+        done
+        ;;
+    esac
+  done
+  byte "$flags"
+  byte "$more"
+  printf '+'
+  byte "$extra"
+}
+
+# add_index HEADER_FILE RAW_FILE NAME: one seed per piece of the raw index.
+add_index() {
+  local header=$1 raw=$2 name=$3 part
+  rm -f "$scratch"/piece.*
+  split -C "$piece" -d -a 4 "$raw" "$scratch/piece."
+  for part in "$scratch"/piece.*; do
+    [ -e "$part" ] || continue
+    cat "$header" "$part" > "$out/index/$name.${part##*.}"
+  done
+  # An empty raw index is a seed as well.
+  [ -s "$raw" ] || cp "$header" "$out/index/$name.empty"
+}
+
+count_files() { find "$1" -type f | wc -l; }
+
+# The end-to-end cases.
+if [ -d "$cases" ]; then
+  for case_dir in "$cases"/*/; do
+    name=$(basename "$case_dir")
+    if [ -f "$case_dir/args" ]; then
+      option_bytes < "$case_dir/args" > "$scratch/header"
+    else
+      option_bytes < /dev/null > "$scratch/header"
+    fi
+    [ -f "$case_dir/stdin" ] && add_index "$scratch/header" "$case_dir/stdin" "case-$name-stdin"
+    [ -d "$case_dir/input" ] || continue
+    while IFS= read -r -d '' file; do
+      base=$(basename "$file")
+      case $file in
+        *.idx) add_index "$scratch/header" "$file" "case-$name-$base" ;;
+        *.yst) cp "$file" "$out/style/case-$name-$base" ;;
+        *.log) cp "$file" "$out/log/case-$name-$base" ;;
+      esac
+    done < <(find "$case_dir/input" -type f -print0)
+  done
+fi
+
+# The shared corpus of real files, when it is there.
+if [ -d "$corpus" ]; then
+  while IFS= read -r -d '' file; do
+    rel=${file#"$corpus"/}
+    name=corpus-${rel//\//-}
+    extra=0
+    case $file in
+      *licr*) extra=1 ;;
+    esac
+    case $file in
+      *koi8r*) more=1 ;;
+      *cp1251*) more=2 ;;
+      *utf8*) more=3 ;;
+      *) more=0 ;;
+    esac
+    case $file in
+      *.idx)
+        { byte 0; byte "$more"; printf '+'; byte "$extra"; } > "$scratch/header"
+        add_index "$scratch/header" "$file" "$name"
+        ;;
+      *.yst) cp "$file" "$out/style/$name" ;;
+      *.log) cp "$file" "$out/log/$name" ;;
+    esac
+  done < <(find "$corpus" -type f -print0)
+else
+  echo "seeds: no shared corpus at $corpus, using the end-to-end cases only"
+fi
+
+echo "seeds: $(count_files "$out/index") index, $(count_files "$out/style") style," \
+  "$(count_files "$out/log") log in $out"
