@@ -327,6 +327,18 @@ const mode modes[] = {
 };
 
 // Runs doc.idx (and doc.yst) once in an 8-bit set and once, as UTF-8, with -utf8.
+// The files of one twin run: the raw index and, for a mode with a style, its fixture
+// style in the 8-bit set and in UTF-8.
+void twin_files(const code_page_option& set, const std::string& index,
+                const std::string& utf8_index, const mode& m, file_map& eight, file_map& utf8) {
+  eight = {{"doc.idx", index}};
+  utf8 = {{"doc.idx", utf8_index}};
+  if (m.style == nullptr) return;
+  const std::string base = std::string(m.style) + ".";
+  eight["doc.yst"] = read_file(twins_dir / (base + set.name + ".yst"));
+  utf8["doc.yst"] = read_file(twins_dir / (base + "utf8.yst"));
+}
+
 void expect_twins_agree(const code_page_option& set, const file_map& eight_bit_files,
                         const file_map& utf8_files, const mode& m, const std::string& what) {
   std::vector<std::string> eight_args{"-q", set.option};
@@ -352,12 +364,10 @@ TEST(Utf8Runs, RussianTwinsAgreeInEveryMode) {
     // The committed twins were made with iconv; the conversion here must agree.
     ASSERT_EQ(to_utf8(index, set.cp), utf8_index) << set.name;
     for (const mode& m : modes) {
-      file_map eight{{"doc.idx", index}};
-      file_map utf8{{"doc.idx", utf8_index}};
+      file_map eight, utf8;
+      twin_files(set, index, utf8_index, m, eight, utf8);
       if (m.style != nullptr) {
         const std::string base = std::string(m.style) + ".";
-        eight["doc.yst"] = read_file(twins_dir / (base + set.name + ".yst"));
-        utf8["doc.yst"] = read_file(twins_dir / (base + "utf8.yst"));
         ASSERT_FALSE(eight["doc.yst"].empty()) << base << set.name;
         ASSERT_EQ(to_utf8(eight["doc.yst"], set.cp), utf8["doc.yst"]) << base << set.name;
       }
@@ -448,13 +458,8 @@ TEST(Utf8Runs, CorpusRussianIndexesAgreeWithTheirUtf8Twins) {
         EXPECT_EQ(utf8_index, read_file(twin)) << twin;
       }
       for (const mode& m : modes) {
-        file_map eight{{"doc.idx", index}};
-        file_map utf8{{"doc.idx", utf8_index}};
-        if (m.style != nullptr) {
-          const std::string base = std::string(m.style) + ".";
-          eight["doc.yst"] = read_file(twins_dir / (base + set.name + ".yst"));
-          utf8["doc.yst"] = read_file(twins_dir / (base + "utf8.yst"));
-        }
+        file_map eight, utf8;
+        twin_files(set, index, utf8_index, m, eight, utf8);
         expect_twins_agree(set, eight, utf8, m, name + " " + m.name);
       }
     }

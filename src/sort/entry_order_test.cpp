@@ -36,6 +36,23 @@ class EntryOrder : public ::testing::Test {
 
   int keys(std::string_view x, std::string_view y) { return sign(compare_keys(context(), x, y)); }
 
+  // A case tie-break and its sign in normal and in German order.
+  struct tie_case {
+    std::string_view x, y;
+    int normal, german;
+  };
+
+  template <std::size_t n>
+  void expect_tie_breaks(const tie_case (&cases)[n]) {
+    for (const tie_case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "'" << c.x << "' vs '" << c.y << "'");
+      options.german_sort = false;
+      EXPECT_EQ(sign(case_tie_break(context(), c.x, c.y)), c.normal);
+      options.german_sort = true;
+      EXPECT_EQ(sign(case_tie_break(context(), c.x, c.y)), c.german);
+    }
+  }
+
   // An entry whose key levels are separated by '/' here, with arabic pages.
   index_entry& entry(std::string_view key, std::vector<int32_t> pages,
                      std::string_view encap = {}, int32_t line = 1) {
@@ -196,10 +213,6 @@ TEST_F(EntryOrder, CodePageChoiceAndSwapReachTheComparator) {
 }
 
 TEST_F(EntryOrder, CaseTieBreak) {
-  struct tie_case {
-    std::string_view x, y;
-    int normal, german;
-  };
   const tie_case cases[] = {
       {"abc", "abc", 0, 0},
       {"Abc", "abc", -1, 1},
@@ -210,13 +223,7 @@ TEST_F(EntryOrder, CaseTieBreak) {
       {"abC", "ab", -1, 1},
       {"abc", "ab", 1, -1},
   };
-  for (const tie_case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "'" << c.x << "' vs '" << c.y << "'");
-    options.german_sort = false;
-    EXPECT_EQ(sign(case_tie_break(context(), c.x, c.y)), c.normal);
-    options.german_sort = true;
-    EXPECT_EQ(sign(case_tie_break(context(), c.x, c.y)), c.german);
-  }
+  expect_tie_breaks(cases);
 }
 
 TEST_F(EntryOrder, LetterOrderPassesOneBlankPerStep) {
@@ -508,10 +515,6 @@ TEST_F(EntryOrder, Utf8CompareKeysTable) {
 
 TEST_F(EntryOrder, Utf8CaseTieBreakLooksAtWholeCharacters) {
   select_code_page(charsets, code_page::utf8);
-  struct tie_case {
-    std::string_view x, y;
-    int normal, german;
-  };
   const tie_case cases[] = {
       {"ёж", "ёж", 0, 0},
       // А (D0 90) and а (D0 B0) first differ in their second byte; the character decides.
@@ -527,13 +530,7 @@ TEST_F(EntryOrder, Utf8CaseTieBreakLooksAtWholeCharacters) {
       {"а\xD0", "аА", 1, -1},
       {"аÉ", "аé", 1, -1},
   };
-  for (const tie_case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "'" << c.x << "' vs '" << c.y << "'");
-    options.german_sort = false;
-    EXPECT_EQ(sign(case_tie_break(context(), c.x, c.y)), c.normal);
-    options.german_sort = true;
-    EXPECT_EQ(sign(case_tie_break(context(), c.x, c.y)), c.german);
-  }
+  expect_tie_breaks(cases);
 }
 
 TEST_F(EntryOrder, Utf8LetterOrderAndSwaps) {
