@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/options.h"
+#include "base/out_stream.h"
+#include "base/transcript.h"
 #include "charset/code_page.h"
-#include "driver/files.h"
-#include "driver/options.h"
-#include "driver/out_stream.h"
-#include "driver/transcript.h"
+#include "cli/files.h"
 #include "input/index_entry.h"
 #include "input/raw_scanner.h"
 #include "output/index_writer.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/start_page.h"
+#include "cli/start_page.h"
 #include "fuzz_common.h"
 
 namespace {

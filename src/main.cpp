@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
-#include "driver/fatal.h"
-#include "driver/run.h"
+#include "base/fatal.h"
+#include "cli/run.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);

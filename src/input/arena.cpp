@@ -10,7 +10,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "driver/fatal.h"
+#include "base/fatal.h"
 
 namespace idxfmt {
 

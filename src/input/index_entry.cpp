@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/fatal.h"
+#include "base/fatal.h"
 
 namespace idxfmt {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/transcript.h"
+#include "base/transcript.h"
 #include "input/arena.h"
 
 namespace idxfmt {

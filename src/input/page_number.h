@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/transcript.h"
+#include "base/transcript.h"
 #include "input/index_entry.h"
 #include "style/style_params.h"
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "driver/options.h"
-#include "driver/transcript.h"
+#include "base/options.h"
+#include "base/transcript.h"
 #include "input/index_entry.h"
 #include "style/style_params.h"
 

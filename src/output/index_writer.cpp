@@ -3,7 +3,7 @@
 // hands each entry's page to the page lists.
 #include "output/index_writer.h"
 
-#include "driver/start_page.h"
+#include "cli/start_page.h"
 #include "output/page_list.h"
 #include "output/writer_state.h"
 

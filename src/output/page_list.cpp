@@ -3,7 +3,7 @@
 // range, and every encapsulated group is wrapped in its command.
 #include "output/page_list.h"
 
-#include "driver/format.h"
+#include "base/format.h"
 #include "output/line_wrap.h"
 
 namespace idxfmt {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/options.h"
+#include "base/out_stream.h"
+#include "base/transcript.h"
 #include "charset/code_page.h"
-#include "driver/options.h"
-#include "driver/out_stream.h"
-#include "driver/transcript.h"
 #include "input/index_entry.h"
 #include "output/index_writer.h"
 #include "style/style_params.h"

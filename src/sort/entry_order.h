@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/options.h"
+#include "base/transcript.h"
 #include "charset/code_page.h"
-#include "driver/options.h"
-#include "driver/transcript.h"
 #include "input/index_entry.h"
 #include "style/style_params.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/out_stream.h"
+#include "base/out_stream.h"
 
 namespace idxfmt {
 namespace {

@@ -2,7 +2,7 @@
 // bands that page number parsing adds to each field.
 #include "style/page_precedence.h"
 
-#include "driver/format.h"
+#include "base/format.h"
 
 namespace idxfmt {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "driver/out_stream.h"
+#include "base/out_stream.h"
 
 namespace idxfmt {
 namespace {

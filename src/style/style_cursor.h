@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/transcript.h"
+#include "base/transcript.h"
 
 namespace idxfmt {
 

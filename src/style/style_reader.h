@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "base/transcript.h"
 #include "charset/code_page.h"
-#include "driver/transcript.h"
 #include "style/style_params.h"
 
 namespace idxfmt {

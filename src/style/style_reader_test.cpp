@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/out_stream.h"
+#include "base/out_stream.h"
 #include "style/page_precedence.h"
 
 namespace idxfmt {

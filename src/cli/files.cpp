@@ -1,5 +1,5 @@
 // File system access for the run: tests, reads and output creation.
-#include "driver/files.h"
+#include "cli/files.h"
 
 #include <cerrno>
 #include <fcntl.h>

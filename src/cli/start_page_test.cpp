@@ -1,5 +1,5 @@
 // The last page marker of a document log and the page the index starts on.
-#include "driver/start_page.h"
+#include "cli/start_page.h"
 
 #include <gtest/gtest.h>
 

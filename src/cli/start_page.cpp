@@ -1,6 +1,6 @@
 // The starting page: the document log is searched backwards for its last page
 // marker, and the index starts on the next (odd, even) page, computed in decimal.
-#include "driver/start_page.h"
+#include "cli/start_page.h"
 
 namespace idxfmt {
 

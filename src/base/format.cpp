@@ -1,5 +1,5 @@
 // Formatting of message texts: the small printf subset the program's messages use.
-#include "driver/format.h"
+#include "base/format.h"
 
 namespace idxfmt {
 

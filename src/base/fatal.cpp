@@ -1,5 +1,5 @@
 // The usage line shown after every fatal message.
-#include "driver/fatal.h"
+#include "base/fatal.h"
 
 namespace idxfmt {
 

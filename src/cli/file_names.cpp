@@ -1,8 +1,8 @@
 // Naming and finding files: base names, the ".idx" fallback, the style search.
-#include "driver/file_names.h"
+#include "cli/file_names.h"
 
-#include "driver/fatal.h"
-#include "driver/files.h"
+#include "base/fatal.h"
+#include "cli/files.h"
 
 namespace idxfmt {
 

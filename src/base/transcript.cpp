@@ -1,5 +1,5 @@
 // Transcript helpers: mirroring, message heads, progress dots, the banner.
-#include "driver/transcript.h"
+#include "base/transcript.h"
 
 namespace idxfmt {
 

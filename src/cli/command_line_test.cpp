@@ -1,13 +1,13 @@
 // Command-line scanning, file naming and the fatal paths of a run, driven in-process.
-#include "driver/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "driver/fatal.h"
-#include "driver/file_names.h"
-#include "driver/test_support.h"
+#include "base/fatal.h"
+#include "cli/file_names.h"
+#include "cli/test_support.h"
 
 namespace idxfmt {
 namespace {

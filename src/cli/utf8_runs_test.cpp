@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/test_support.h"
+#include "cli/test_support.h"
 
 #ifndef IDXFMT_SOURCE_DIR
 #error "IDXFMT_SOURCE_DIR must name the source tree"

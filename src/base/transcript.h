@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/format.h"
-#include "driver/out_stream.h"
+#include "base/format.h"
+#include "base/out_stream.h"
 
 namespace idxfmt {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/files.h"
-#include "driver/run.h"
+#include "cli/files.h"
+#include "cli/run.h"
 
 namespace idxfmt {
 

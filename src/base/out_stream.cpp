@@ -1,5 +1,5 @@
 // Buffered output to a descriptor or to memory.
-#include "driver/out_stream.h"
+#include "base/out_stream.h"
 
 #include <cerrno>
 #include <unistd.h>

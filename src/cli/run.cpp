@@ -1,15 +1,15 @@
 // The run sequence: command line, opening, banner, style file, every input,
 // totals, sort, index, closing lines.
-#include "driver/run.h"
+#include "cli/run.h"
 
 #include <cstdlib>
 #include <new>
 
-#include "driver/command_line.h"
-#include "driver/fatal.h"
-#include "driver/file_names.h"
-#include "driver/files.h"
-#include "driver/start_page.h"
+#include "base/fatal.h"
+#include "cli/command_line.h"
+#include "cli/file_names.h"
+#include "cli/files.h"
+#include "cli/start_page.h"
 #include "input/raw_scanner.h"
 #include "output/index_writer.h"
 #include "sort/entry_order.h"

@@ -1,5 +1,5 @@
 // Scratch directories and in-process runs for the unit tests.
-#include "driver/test_support.h"
+#include "cli/test_support.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "driver/fatal.h"
+#include "base/fatal.h"
 
 namespace idxfmt::testing_support {
 

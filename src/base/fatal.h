@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "driver/format.h"
+#include "base/format.h"
 
 namespace idxfmt {
 

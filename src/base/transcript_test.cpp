@@ -1,5 +1,5 @@
 // The transcript conventions: mirroring, the newline rule of the heads, progress dots.
-#include "driver/transcript.h"
+#include "base/transcript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Command-line scanning: every option, the letters that take the next unused
 // argument in turn, "-" ending the scan, and the check of each input name.
-#include "driver/command_line.h"
+#include "cli/command_line.h"
 
-#include "driver/fatal.h"
-#include "driver/file_names.h"
+#include "base/fatal.h"
+#include "cli/file_names.h"
 
 namespace idxfmt {
 
