@@ -371,6 +371,33 @@ scenario_line_max_1() {
     "$((n + 5)) lines not reported"
 }
 
+# ---- One UTF-8 key on 20,000 pages on one line, each page under a Cyrillic command. ----
+# Each page group (\жжж...{p}: 100 letters of 2 bytes each) is measured against
+# line_max in characters; line_max (120 per page) holds the whole list, while the
+# line's bytes pass it halfway through. The count of the line so far is kept as it
+# grows, so the run takes hundredths of a second; counting the whole line again for
+# every page would take minutes, far past the time limit here.
+scenario_utf8_long_line() {
+  begin utf8_long_line
+  local n limit=2
+  n=$(scaled 20000)
+  printf 'line_max %d\n' $((120 * n)) > "$dir/doc.yst"
+  awk -v n="$n" 'BEGIN {
+    for (k = 0; k < 100; k++) cmd = cmd "\320\266"
+    for (j = n; j >= 1; j--) printf "\\indexentry{\321\221\320\266|%s}{%d}\n", cmd, j
+  }' > "$dir/doc.idx"
+  run_idxfmt -q -utf8 -r doc.idx
+  expect_status 0
+  # ёж in UTF-8: D1 91 D0 B6; ж: D0 B6.
+  awk -v n="$n" 'BEGIN {
+    for (k = 0; k < 100; k++) cmd = cmd "\320\266"
+    printf "\\begin{theindex}\n\n  \\item \321\221\320\266, "
+    for (j = 1; j <= n; j++) printf "\\%s{%d}%s", cmd, j, (j < n ? ", " : "")
+    printf "\n\n\\end{theindex}\n"
+  }' | expect_file "$dir/doc.ind"
+  expect_match "$dir/doc.ilg" 'done (5 lines written, 0 warnings)\.$' "5 lines not reported"
+}
+
 # ---- 1024 input files, and the 1025th refused. ----
 scenario_many_files() {
   begin many_files
@@ -446,7 +473,8 @@ scenario_big_log() {
   } | expect_file "$dir/doc.ind"
 }
 
-known=(long_lines same_key long_keys all_bytes style_1024 line_max_1 many_files big_log)
+known=(long_lines same_key long_keys all_bytes style_1024 line_max_1 utf8_long_line many_files
+       big_log)
 chosen=("${known[@]}")
 [ $# -gt 0 ] && chosen=("$@")
 overall=0

@@ -20,6 +20,10 @@ struct utf8_char {
 
 inline constexpr uint32_t lone_byte_base = 0x110000;
 
+// The bytes of the longest well-formed sequence: no character read from a text looks
+// further ahead than this.
+inline constexpr std::size_t utf8_longest = 4;
+
 // The character that begins at text[pos]; pos must be below text.size(). Reads no byte
 // at or past the end of the text.
 inline utf8_char decode_utf8(std::string_view text, std::size_t pos) {

@@ -48,7 +48,7 @@ void begin_item(writer_state& w, std::string_view leading) {
   const style_params& s = w.style;
   const index_entry& e = *w.current_entry;
   int l = w.item_level;
-  std::string& line = w.line_buffer;
+  line_text& line = w.line_buffer;
 
   line.assign(leading);
   if (l > w.previous_level) {

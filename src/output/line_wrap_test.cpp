@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "output/writer_test_support.h"
 
@@ -33,10 +34,10 @@ TEST(LineWrap, MeasureEqualToLineMaxFits) {
     EXPECT_EQ(f.d.counters.output_lines, 0) << last;
     if (last) {
       EXPECT_EQ(f.out.contents(), std::string(10, 'x') + "ppppp");
-      EXPECT_EQ(f.w.line_buffer, "");
+      EXPECT_EQ(f.w.line_buffer.view(), "");
     } else {
       EXPECT_EQ(f.out.contents(), "");
-      EXPECT_EQ(f.w.line_buffer, std::string(10, 'x') + "ppppp, ");
+      EXPECT_EQ(f.w.line_buffer.view(), std::string(10, 'x') + "ppppp, ");
     }
     EXPECT_EQ(f.w.continuation_indent, 0);
   }
@@ -58,6 +59,35 @@ TEST(LineWrap, Utf8MeasuresCharacters) {
   }
 }
 
+// The running count of the line equals a count of the whole line, also when the
+// pieces appended split a character (the key ends in the lead byte of a sequence whose
+// continuation bytes come with the delimiter) or leave a broken sequence behind.
+TEST(LineWrap, RunningCountEqualsWholeCount) {
+  const code_page_tables utf8 = builtin_tables(code_page::utf8);
+  const code_page_tables alt = builtin_tables(code_page::alt);
+  const std::vector<std::vector<std::string>> cases = {
+      {"\\item ", "ёж", ", ", "12", ", "},
+      {"ab\xE2", "\x82\xAC", "x"},             // a euro sign split over two pieces
+      {"\xF0\x9F", "\x98", "\x80", "1234"},     // a four-byte sign over three pieces
+      {"\xE2\x82", "z", "\xAC\xAC"},           // a broken sequence stays lone bytes
+      {"\xC3", "", "\xA9", "\xFF\xFE", "é"},
+      {"0123456789", "\xD0", "\xB6\xD0\xB6"},
+  };
+  for (const auto& pieces : cases) {
+    line_text line;
+    std::string whole;
+    for (const std::string& piece : pieces) {
+      line.append(piece);
+      whole += piece;
+      EXPECT_EQ(line.chars(utf8), count_utf8_chars(whole)) << whole;
+      EXPECT_EQ(line.chars(alt), whole.size()) << whole;
+    }
+    // A new text starts the count afresh.
+    line.assign("\xAC\xAC");
+    EXPECT_EQ(line.chars(utf8), 2u);
+  }
+}
+
 TEST(LineWrap, OneMoreCharacterBreaksAtEndOfItem) {
   wrap_fixture f;
   f.prepare(10, 5, -1);
@@ -72,7 +102,7 @@ TEST(LineWrap, OneMoreCharacterBreaksBeforeMorePages) {
   f.prepare(10, 5, -1);
   wrap_line(f.w, false);
   EXPECT_EQ(f.out.contents(), std::string(10, 'x') + "\n");
-  EXPECT_EQ(f.w.line_buffer, std::string(16, ' ') + "ppppp, ");
+  EXPECT_EQ(f.w.line_buffer.view(), std::string(16, ' ') + "ppppp, ");
   EXPECT_EQ(f.d.counters.output_lines, 1);
   EXPECT_EQ(f.w.continuation_indent, 16);
 }
@@ -89,7 +119,7 @@ TEST(LineWrap, ContinuationLineCountsIndentTwice) {
   f.style.line_max = 13;
   wrap_line(f.w, false);
   EXPECT_EQ(f.d.counters.output_lines, 0);
-  EXPECT_EQ(f.w.line_buffer, "    1, 22, ");
+  EXPECT_EQ(f.w.line_buffer.view(), "    1, 22, ");
   f.w.page_buffer = "3";  // measure 11 + 1 + 4 = 16
   f.style.line_max = 15;
   wrap_line(f.w, true);
@@ -104,7 +134,7 @@ TEST(LineWrap, StyleIndentAndDelimiter) {
   f.style.delim_n = "; ";
   f.prepare(10, 5, -1);
   wrap_line(f.w, false);
-  EXPECT_EQ(f.w.line_buffer, "\tppppp; ");
+  EXPECT_EQ(f.w.line_buffer.view(), "\tppppp; ");
   EXPECT_EQ(f.w.continuation_indent, 8);
 }
 

@@ -16,6 +16,46 @@
 
 namespace idxfmt {
 
+// The unfinished output line. Its characters are counted as it grows, so that
+// measuring the line after each page group costs only the bytes added since the last
+// measure, not the whole line again (one key with many thousands of pages and a large
+// line_max would otherwise take time that grows with the square of its pages).
+class line_text {
+ public:
+  void assign(std::string_view text) {
+    text_.assign(text);
+    counted_bytes_ = 0;
+    counted_chars_ = 0;
+  }
+  void assign(std::size_t n, char c) { assign(std::string(n, c)); }
+  line_text& operator=(std::string_view text) {
+    assign(text);
+    return *this;
+  }
+  void append(std::string_view text) { text_.append(text); }
+  line_text& operator+=(std::string_view text) {
+    append(text);
+    return *this;
+  }
+  void clear() { assign(std::string_view()); }
+  void reserve(std::size_t n) { text_.reserve(n); }
+
+  std::size_t size() const { return text_.size(); }
+  std::string_view view() const { return text_; }
+  operator std::string_view() const { return text_; }
+
+  // The number of characters in the line: bytes in the 8-bit sets, UTF-8 characters
+  // in the utf8 set, exactly as char_count gives them for the whole line.
+  std::size_t chars(const code_page_tables& t);
+
+ private:
+  std::string text_;
+  // The first counted_bytes_ bytes hold counted_chars_ characters. Counting stops
+  // short of the last bytes, whose character may still be completed by the next text.
+  std::size_t counted_bytes_ = 0;
+  std::size_t counted_chars_ = 0;
+};
+
 struct writer_state {
   writer_state(diagnostics& diag, const style_params& style_in, const run_options& options_in,
                const code_page_tables& tables_in, out_stream& out_in)
@@ -49,7 +89,7 @@ struct writer_state {
 
   // Grown as long texts need, and reused: assigning keeps the capacity, so once the
   // longest line has been seen nothing more is allocated.
-  std::string line_buffer;  // the unfinished output line: item text, then pages
+  line_text line_buffer;    // the unfinished output line: item text, then pages
   std::string page_buffer;  // the latest formatted page group
   int32_t continuation_indent = 0;  // indent_length after a break inside the item
 };
