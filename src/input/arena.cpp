@@ -1,6 +1,8 @@
 // Block allocation for the arena. After a first small block the blocks grow with the
 // arena and are laid out in whole huge pages, so that a large index (hundreds of
 // megabytes of records) costs a few hundred page faults instead of tens of thousands.
+// The first block is small so that a run on a small input (a short raw index, or one
+// of the many inputs a fuzz target runs) does not pay for a large block it never uses.
 #include "input/arena.h"
 
 #include <algorithm>
@@ -16,7 +18,7 @@ namespace idxfmt {
 
 namespace {
 
-constexpr std::size_t first_block = std::size_t{1} << 20;
+constexpr std::size_t first_block = std::size_t{16} << 10;
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 constexpr std::size_t largest_block = std::size_t{32} << 20;
 
