@@ -6,18 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "base/options.h"
 #include "base/out_stream.h"
 #include "base/transcript.h"
-#include "charset/code_page.h"
 #include "cli/files.h"
-#include "input/index_entry.h"
-#include "input/raw_scanner.h"
-#include "output/index_writer.h"
-#include "sort/entry_order.h"
-#include "style/style_params.h"
+#include "core/index_builder.h"
 
 int main(int argc, char** argv) {
   using namespace idxfmt;
@@ -26,21 +19,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FILE [-koi|-win|-alt]\n", argv[0]);
     return 2;
   }
-  charset_state charsets;
-  if (argc > 2) {
-    std::string cp = argv[2];
-    select_code_page(charsets, cp == "-koi" ? code_page::koi : cp == "-win" ? code_page::win
-                                                                             : code_page::alt);
-  }
   out_stream err, transcript, output;
   diagnostics d;
   d.err = &err;
   d.transcript = &transcript;
   d.verbose = false;
-  d.output_name = "memory";
-  run_options options;
-  style_params style;
-  entry_store entries;
+  index_builder builder(d);
+  if (argc > 2) {
+    std::string cp = argv[2];
+    select_code_page(builder.charsets(), cp == "-koi"   ? code_page::koi
+                                         : cp == "-win" ? code_page::win
+                                                        : code_page::alt);
+  }
 
   input_bytes bytes;
   if (!bytes.load(argv[1])) {
@@ -48,19 +38,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto t0 = clock::now();
-  scan_index_file(d, style, options, entries, bytes.view(), argv[1]);
+  builder.scan(bytes.view(), argv[1]);
   auto t1 = clock::now();
-  std::vector<index_entry*> table = entries.list.take_table();
-  sort_entries(d, style, options, charsets.tables(), table);
+  bool any = builder.sort("memory");
   auto t2 = clock::now();
-  write_index(d, style, options, charsets.tables(), table.data(), table.size(), output);
+  if (any) builder.write(output, std::nullopt);
   auto t3 = clock::now();
   auto ms = [](clock::duration x) {
     return std::chrono::duration<double, std::milli>(x).count();
   };
   std::printf("entries %zu  scan %.1f ms  sort %.1f ms (%lld comparisons)  write %.1f ms  (%zu bytes)\n",
-              table.size(), ms(t1 - t0), ms(t2 - t1),
-              static_cast<long long>(d.counters.comparisons), ms(t3 - t2),
+              builder.sorted_table().size(), ms(t1 - t0), ms(t2 - t1),
+              static_cast<long long>(builder.counters().comparisons), ms(t3 - t2),
               output.contents().size());
   return 0;
 }

@@ -1,6 +1,6 @@
-// Shared pieces of the fuzz targets: a whole in-memory pipeline from raw index bytes
-// to the written index, with every stage's real code, and the checks that hold for
-// every input whatever its bytes.
+// Shared pieces of the fuzz targets: the index builder run in memory from raw index
+// bytes to the written index, and the checks that hold for every input whatever its
+// bytes.
 //
 // Everything that depends on how entries are stored and how the run turns the entry
 // list into the entry table sits in the first block below (entry_table, sort_key_of,
@@ -19,9 +19,8 @@
 #include "base/out_stream.h"
 #include "base/transcript.h"
 #include "charset/code_page.h"
+#include "core/index_builder.h"
 #include "input/index_entry.h"
-#include "input/raw_scanner.h"
-#include "output/index_writer.h"
 #include "sort/entry_order.h"
 #include "style/style_params.h"
 
@@ -29,10 +28,9 @@ namespace idxfmt::fuzzing {
 
 // ---- The entry layout: the only code that knows how records are kept. ----
 
-// The entry table as the run builds it: every accepted record, in input order. It is
-// sorted as the run sorts it, through the overload that may release the table meanwhile.
-inline std::vector<index_entry*> entry_table(entry_store& store) {
-  std::vector<index_entry*> table(static_cast<std::size_t>(store.list.size()));
+// The entry table before the sort: every accepted record, in input order.
+inline std::vector<const index_entry*> entry_table(const entry_store& store) {
+  std::vector<const index_entry*> table(static_cast<std::size_t>(store.list.size()));
   for (std::size_t k = 0; k < table.size(); ++k) table[k] = &store.list[k];
   return table;
 }
@@ -101,22 +99,23 @@ inline int compare_all_keys(order_context& ctx, const index_entry& p, const inde
 struct pipeline {
   out_stream err, transcript, output;
   diagnostics d;
-  run_options options;
-  charset_state charsets;
-  style_params style;
-  entry_store entries;
+  index_builder builder{d};
+  // The builder's settings, set by the targets before they scan.
+  run_options& options = builder.options();
+  style_params& style = builder.style();
+  charset_state& charsets = builder.charsets();
+  std::optional<std::string> start_page;  // -p with a number
 
   pipeline() {
     d.err = &err;
     d.transcript = &transcript;
-    d.output_name = "out.ind";
   }
 
   // Scans each part as one input, as the run does for several files.
   void scan(std::string_view raw, std::string_view name) {
     int32_t entries_before = d.counters.total_entries;
     int32_t rejected_before = d.counters.total_rejected;
-    scan_index_file(d, style, options, entries, raw, name);
+    builder.scan(raw, name);
     check(d.counters.total_rejected - rejected_before >= 0, "negative rejection count");
     check(d.counters.total_rejected - rejected_before <=
               d.counters.total_entries - entries_before,
@@ -126,14 +125,13 @@ struct pipeline {
   // Sorts and writes what the inputs scanned so far brought, as the run does after
   // its last input.
   void sort_and_write() {
-    d.counters.accepted_count = d.counters.total_entries - d.counters.total_rejected;
-    std::vector<index_entry*> table = entry_table(entries);
+    const std::vector<const index_entry*> scanned = entry_table(builder.entries());
     // Every begun entry ends accepted or rejected, so the table holds exactly the
     // accepted ones; the run relies on it when it builds the table.
-    check(table.size() == static_cast<std::size_t>(d.counters.accepted_count),
+    check(scanned.size() == static_cast<std::size_t>(d.counters.total_entries -
+                                                       d.counters.total_rejected),
           "entry table size differs from the accepted count");
-    for (const index_entry* e : table) check_record(*e);
-    if (table.empty()) return;
+    for (const index_entry* e : scanned) check_record(*e);
 
     // The sort's cached main-key prefixes must agree with the full key comparison
     // wherever they differ; pairs in input order are as good as random ones.
@@ -148,13 +146,17 @@ struct pipeline {
         int r = compare_keys(ctx, sort_key_of(x, 0), sort_key_of(y, 0));
         check(px < py ? r < 0 : r > 0, "a main-key prefix orders two keys against the comparison");
       };
-      for (std::size_t k = 1; k < table.size(); ++k) {
-        agree(*table[k - 1], *table[k]);
-        agree(*table[k], *table[0]);
+      for (std::size_t k = 1; k < scanned.size(); ++k) {
+        agree(*scanned[k - 1], *scanned[k]);
+        agree(*scanned[k], *scanned[0]);
       }
     }
 
-    sort_entries(d, style, options, charsets.tables(), table);
+    if (!builder.sort("out.ind")) {
+      check(scanned.empty(), "entries were accepted but nothing is to be written");
+      return;
+    }
+    const std::vector<index_entry*>& table = builder.sorted_table();
     check(table.size() == static_cast<std::size_t>(d.counters.accepted_count),
           "the sort lost or added entries");
     if (!options.letter_order) {
@@ -171,7 +173,7 @@ struct pipeline {
     for (const index_entry* e : table) any_written = any_written || e->page_type != duplicate_type;
     check(any_written, "every entry was marked as a duplicate");
 
-    write_index(d, style, options, charsets.tables(), table.data(), table.size(), output);
+    builder.write(output, start_page);
     std::string_view out = output.contents();
     check(starts_with(out, style.preamble), "the index does not begin with the preamble");
     check(ends_with(out, style.delim_t + style.postamble),
@@ -227,7 +229,7 @@ struct pipeline {
           std::string_view(style.encap_infix), std::string_view(style.encap_suffix),
           std::string_view(style.symhead_positive), std::string_view(style.symhead_negative),
           std::string_view(style.numhead_positive), std::string_view(style.numhead_negative),
-          std::string_view(style.indent_space), std::string_view(options.start_page_text)}) {
+          std::string_view(style.indent_space), start_page ? std::string_view(*start_page) : std::string_view()}) {
       if (has(text)) return true;
     }
     for (const std::string& text : style.delim) {

@@ -11,7 +11,6 @@
 //           are replaced, as the run refuses them); the short line_max
 //   byte 3: bit 0 --licr
 #include "fuzz_common.h"
-#include "input/licr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace idxfmt;
@@ -44,18 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     p.style.page_compositor = compositors[value & 0x03];
   }
   if ((more & 0x10) != 0) {
-    p.options.start_page = true;
-    p.options.start_page_text = "17";
+    p.start_page = "17";
   }
   p.d.verbose = (more & 0x40) == 0;
   if ((more & 0x80) != 0) p.style.page_type_offsets = {10000, 20000, 0, 30000, 30026};  // "n"
 
   // The letters of LaTeX's internal forms come from the set chosen, before any -z.
-  licr_letters licr;
-  if ((extra & 0x01) != 0) {
-    licr = licr_letters_for(builtin_tables(p.charsets.selected));
-    p.options.licr = &licr;
-  }
+  if ((extra & 0x01) != 0) p.builder.use_licr_letters();
 
   std::string_view raw(reinterpret_cast<const char*>(data + 4), size - 4);
   if ((more & 0x20) != 0) {

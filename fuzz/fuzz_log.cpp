@@ -65,11 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = page ? *page : std::string(log.substr(0, 64));
   for (start_page_mode_t mode : {start_page_mode_t::any, start_page_mode_t::odd,
                                  start_page_mode_t::even, start_page_mode_t::number}) {
-    run_options o;
-    o.start_page = true;
-    o.start_page_mode = mode;
-    o.start_page_text = text;
-    std::string value = start_page_value(o);
+    std::string value = start_page_value(mode, text);
     if (mode == start_page_mode_t::number) {
       check(value == text, "a page given as a number is not written as typed");
     } else {

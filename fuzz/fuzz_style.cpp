@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "fuzz_common.h"
-#include "style/style_reader.h"
 
 namespace {
 
@@ -73,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace idxfmt;
   fuzzing::pipeline p;
   p.d.style_path = "fuzz.yst";
-  read_style_file(p.d, p.style, p.charsets.tables(),
-                  std::string_view(reinterpret_cast<const char*>(data), size));
+  p.builder.read_style(std::string_view(reinterpret_cast<const char*>(data), size));
   check_style(p.style);
   check(p.d.counters.style_errors >= 0 && p.d.counters.style_specifiers >= 0,
         "negative style counters");
@@ -82,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Two inputs under the style read: a fixed index in the default raw format (which
   // the style may have changed, so that some or all of it is rejected), and the same
   // kind of lines in the raw format characters the style chose. With the starting page.
-  p.options.start_page = true;
-  p.options.start_page_text = "12";
+  p.start_page = "12";
   static const char raw[] =
       "\\indexentry{alpha|(}{1}\n\\indexentry{alpha!beta@Beta}{2}\n\\indexentry{alpha|)}{4}\n"
       "\\indexentry{3}{iv}\n\\indexentry{!x|textbf}{2-3}\n\\indexentry{Zeta}{B}\n"

@@ -40,7 +40,7 @@ void warning_head(diagnostics& d, std::string_view input_file, int32_t input_lin
 
 void write_banner(diagnostics& d) {
   mirror_write(d, format("This is %s, ", d.program_name));
-  mirror_write(d, format("%s.\n", "portable version 2.12/cyrillic-alt [19-Jul-2002]"));
+  mirror_write(d, format("%s.\n", program_version));
 }
 
 }  // namespace idxfmt

@@ -67,7 +67,12 @@ inline void progress_tick(diagnostics& d, int32_t period) {
   if (d.progress_count == period) d.progress_count = 0;
 }
 
-// "This is <program>, portable version ..." through mirror_write.
+// The version that the banner and --version show after "This is <program>, ".
+inline constexpr std::string_view program_version =
+    "portable version 2.12/cyrillic-alt [19-Jul-2002]";
+
+// The banner line "This is <program>, <version>.", through mirror_write in two pieces
+// (which interleave when standard error is also the transcript).
 void write_banner(diagnostics& d);
 
 }  // namespace idxfmt

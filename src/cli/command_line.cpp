@@ -34,6 +34,12 @@ std::string help_text(std::string_view program_name) {
   return text;
 }
 
+void use_style_file(run& r, found_style found) {
+  r.diag.style_path = std::move(found.path);
+  r.cmd.style_bytes = std::move(found.bytes);
+  r.cmd.style_named = true;
+}
+
 static std::string program_name_of(const std::string& word) {
   std::size_t slash = word.find_last_of("/\\");
   return slash == std::string::npos ? word : word.substr(slash + 1);
@@ -42,25 +48,23 @@ static std::string program_name_of(const std::string& word) {
 static void take_argument(run& r, char letter, const std::string& value) {
   switch (letter) {
     case 'o':
-      r.output_name = value;
-      r.output_given = true;
+      r.cmd.output_name = value;
+      r.cmd.output_given = true;
       break;
     case 't':
-      r.transcript_name = value;
-      r.transcript_given = true;
+      r.cmd.transcript_name = value;
+      r.cmd.transcript_given = true;
       break;
     case 's':
-      find_style_file(r, value);
-      r.style_named = true;
+      use_style_file(r, find_style_file(r.io.indexstyle, value));
       break;
     case 'p':
-      r.options.start_page_text = value;
-      r.options.start_page = true;
+      r.cmd.start_page_text = value;
+      r.cmd.start_page = true;
       if (value == "even" || value == "odd" || value == "any") {
-        r.options.start_page_mode = value == "even"  ? start_page_mode_t::even
-                                    : value == "odd" ? start_page_mode_t::odd
-                                                     : start_page_mode_t::any;
-        r.log_needed = true;
+        r.cmd.start_page_mode = value == "even"  ? start_page_mode_t::even
+                                : value == "odd" ? start_page_mode_t::odd
+                                                 : start_page_mode_t::any;
       }
       break;
     default:
@@ -89,43 +93,42 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
     std::size_t next = k + 1;  // the next argument not yet taken
     if (arg == "-") break;
     if (arg == "-alt" || arg == "-koi" || arg == "-win" || arg == "-utf8") {
-      select_code_page(r.charsets, arg == "-alt"   ? code_page::alt
+      select_code_page(r.builder.charsets(), arg == "-alt"   ? code_page::alt
                                    : arg == "-koi" ? code_page::koi
                                    : arg == "-win" ? code_page::win
                                                    : code_page::utf8);
     } else if (arg == "--help") {
-      r.std_out.write(help_text(r.diag.program_name));
+      r.io.std_out.write(help_text(r.diag.program_name));
       return 0;
     } else if (arg == "--licr") {
-      r.licr_requested = true;
+      r.cmd.licr_requested = true;
     } else if (arg == "--version") {
-      r.std_out.write(format("This is %s, portable version 2.12/cyrillic-alt [19-Jul-2002].\n",
-                             r.diag.program_name));
+      r.io.std_out.write(format("This is %s, %s.\n", r.diag.program_name, program_version));
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       for (std::size_t j = 1; j < arg.size(); ++j) {
         char letter = arg[j];
         switch (letter) {
           case 'c':
-            r.options.compress_blanks = true;
+            r.builder.options().compress_blanks = true;
             break;
           case 'g':
-            r.options.german_sort = true;
+            r.builder.options().german_sort = true;
             break;
           case 'i':
-            r.options.read_stdin = true;
+            r.cmd.read_stdin = true;
             break;
           case 'l':
-            r.options.letter_order = true;
+            r.builder.options().letter_order = true;
             break;
           case 'q':
             r.diag.verbose = false;
             break;
           case 'r':
-            r.options.implicit_ranges = false;
+            r.builder.options().implicit_ranges = false;
             break;
           case 'z':
-            swap_letter_order(r.charsets);
+            swap_letter_order(r.builder.charsets());
             break;
           case 'o':
           case 'p':
@@ -139,11 +142,11 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
         }
       }
     } else {
-      if (r.input_files.size() >= input_files_max) {
+      if (r.cmd.input_files.size() >= input_files_max) {
         fatal_stop("Too many input files (max %d).\n", static_cast<int>(input_files_max));
       }
-      find_input(r, arg, nullptr);
-      r.input_files.push_back(arg);
+      find_input(arg, nullptr);
+      r.cmd.input_files.push_back(arg);
     }
     k = next;
   }

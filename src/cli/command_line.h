@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_names.h"
 #include "cli/run.h"
 
 namespace idxfmt {
@@ -15,5 +16,8 @@ std::string help_text(std::string_view program_name);
 // Scans the arguments left to right, each option taking effect when met. Returns an
 // exit status when an option ends the run at once (--help, --version).
 std::optional<int> scan_command_line(run& r, const std::vector<std::string>& args);
+
+// Takes a style file found by -s or by the default .yst rule as the run's style file.
+void use_style_file(run& r, found_style found);
 
 }  // namespace idxfmt

@@ -154,12 +154,13 @@ TEST(CommandLine, Utf8IsACodePageOption) {
   for (const code_page_case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
-    run r;
+    process_io io;
+    run r(io);
     std::vector<std::string> args{"idxfmt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(scan_command_line(r, args), std::nullopt) << shown;
-    EXPECT_EQ(r.charsets.selected, c.selected) << shown;
-    const code_page_tables& t = r.charsets.tables();
+    EXPECT_EQ(r.builder.charsets().selected, c.selected) << shown;
+    const code_page_tables& t = r.builder.charsets().tables();
     EXPECT_EQ(t.sort_weights['a'], c.latin_a) << shown;
     const int32_t ya =
         t.utf8 ? t.block_sort_weights[0x44F - cyrillic_block_first] : t.sort_weights[0xFF];

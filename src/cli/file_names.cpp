@@ -31,39 +31,36 @@ static bool try_input(const std::string& path, input_bytes* bytes) {
   return bytes->load(path);
 }
 
-std::string find_input(run& r, const std::string& name, input_bytes* bytes) {
-  r.base_name = base_name_of(name);
-  if (try_input(name, bytes)) return name;
+found_input find_input(const std::string& name, input_bytes* bytes) {
+  found_input found{name, base_name_of(name)};
+  if (try_input(name, bytes)) return found;
   if (has_extension(name)) fatal_stop("Input index file %s not found.\n", name);
-  std::string fallback = r.base_name + ".idx";
-  if (try_input(fallback, bytes)) return fallback;
-  fatal_stop("Couldn't find input index file %s nor %s.\n", r.base_name, fallback);
+  found.name = found.base_name + ".idx";
+  if (try_input(found.name, bytes)) return found;
+  fatal_stop("Couldn't find input index file %s nor %s.\n", found.base_name, found.name);
 }
 
-static bool try_style(run& r, const std::string& path) {
-  r.diag.style_path = path;
-  return read_whole_file(path, r.style_bytes);
-}
-
-void find_style_file(run& r, const std::string& name) {
+found_style find_style_file(const std::optional<std::string>& indexstyle,
+                            const std::string& name) {
   if (name.size() >= style_path_limit) {
     fatal_stop("Path %s... too long.\n", std::string_view(name).substr(0, style_path_limit - 1));
   }
-  if (try_style(r, name)) return;
-  if (r.indexstyle.has_value()) {
+  found_style found{name, {}};
+  if (read_whole_file(found.path, found.bytes)) return found;
+  if (indexstyle.has_value()) {
     // Every element counts, an empty one too: ';' and ':' both separate them.
-    std::string_view list = *r.indexstyle;
+    std::string_view list = *indexstyle;
     std::size_t start = 0;
     for (;;) {
       std::size_t end = list.find_first_of(";:", start);
       std::string_view element =
           list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-      std::string candidate = std::string(element) + "/" + name;
-      if (candidate.size() >= style_path_limit) {
+      found.path = std::string(element) + "/" + name;
+      if (found.path.size() >= style_path_limit) {
         fatal_stop("Path %s... too long.\n",
-                   std::string_view(candidate).substr(0, style_path_limit - 1));
+                   std::string_view(found.path).substr(0, style_path_limit - 1));
       }
-      if (try_style(r, candidate)) return;
+      if (read_whole_file(found.path, found.bytes)) return found;
       if (end == std::string_view::npos) break;
       start = end + 1;
     }

@@ -2,11 +2,11 @@
 // and the search for the style file along INDEXSTYLE.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/files.h"
-#include "cli/run.h"
 
 namespace idxfmt {
 
@@ -17,13 +17,26 @@ bool has_extension(std::string_view name);
 // The name without its extension; a base of 256 characters or more is fatal.
 std::string base_name_of(std::string_view name);
 
-// Finds an input as typed or with ".idx" appended, sets r.base_name and returns the
-// name it was found under. With bytes null the file is only tested (command-line
-// check); otherwise it is read into bytes. Failure is fatal.
-std::string find_input(run& r, const std::string& name, input_bytes* bytes);
+// An input as it was found: the name it was found under and the base name of the name
+// as given, from which the output, transcript and log names derive.
+struct found_input {
+  std::string name;
+  std::string base_name;
+};
 
-// Searches the style file (as typed, then along INDEXSTYLE), reads it into
-// r.style_bytes and sets r.diag.style_path. Failure is fatal.
-void find_style_file(run& r, const std::string& name);
+// Finds an input as typed or with ".idx" appended. With bytes null the file is only
+// tested (command-line check); otherwise it is read into bytes. Failure is fatal.
+found_input find_input(const std::string& name, input_bytes* bytes);
+
+// A style file as it was found: its path (for style error heads) and its bytes.
+struct found_style {
+  std::string path;
+  std::string bytes;
+};
+
+// Searches the style file as typed, then along indexstyle (the value of INDEXSTYLE).
+// Failure is fatal.
+found_style find_style_file(const std::optional<std::string>& indexstyle,
+                            const std::string& name);
 
 }  // namespace idxfmt

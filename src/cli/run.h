@@ -1,5 +1,5 @@
-// One run of the program: every piece of process-wide state in one record, and the
-// run sequence that drives the stages in order.
+// One run of the program: the process I/O it is given, the parsed command line, the
+// index builder, and the run sequence that drives them in order.
 #pragma once
 
 #include <memory>
@@ -7,58 +7,61 @@
 #include <string>
 #include <vector>
 
-#include "base/options.h"
 #include "base/out_stream.h"
 #include "base/transcript.h"
-#include "charset/code_page.h"
-#include "input/index_entry.h"
-#include "input/licr.h"
-#include "style/style_params.h"
+#include "cli/start_page.h"
+#include "core/index_builder.h"
 
 namespace idxfmt {
 
-struct run {
-  run_options options;
-  diagnostics diag;
-  charset_state charsets;
-  style_params style;
-  entry_store entries;
-
-  // The three standard streams; tests may leave them in memory.
+// What the process gives a run and what tests replace: the standard streams, standard
+// input and the value of INDEXSTYLE.
+struct process_io {
   out_stream std_out;
   out_stream std_err;
   int stdin_fd = 0;
-  // The value of INDEXSTYLE; run_program takes it from the environment unless
-  // use_environment is cleared.
+  // Standard input's bytes, for in-process runs; stdin_fd is read without them.
+  std::optional<std::string> stdin_bytes;
+  // The value of INDEXSTYLE; taken from the environment unless use_environment is cleared.
   std::optional<std::string> indexstyle;
   bool use_environment = true;
-  std::string stdin_bytes;       // for in-process runs that feed standard input
-  bool stdin_from_memory = false;
+};
 
-  // Command-line state.
+// The command line as scanned: the inputs, the files named, and the requests that the
+// run sequence carries out.
+struct invocation {
   std::vector<std::string> input_files;
+  bool read_stdin = false;   // -i
   bool style_named = false;  // by -s or the default .yst rule
   std::string style_bytes;   // the style file, read when it was found
   bool output_given = false;
   bool transcript_given = false;
-  bool log_needed = false;
-  bool licr_requested = false;  // --licr
-  std::unique_ptr<licr_letters> licr;
   std::string output_name;
   std::string transcript_name;
-  std::string base_name;
-  std::string log_name;
+  bool start_page = false;   // -p
+  start_page_mode_t start_page_mode = start_page_mode_t::number;
+  std::string start_page_text;  // the -p argument; later the page found in the log
+  bool licr_requested = false;  // --licr
+};
+
+struct run {
+  explicit run(process_io& io_in) : io(io_in) { diag.err = &io.std_err; }
+  run(const run&) = delete;
+  run& operator=(const run&) = delete;
+
+  process_io& io;
+  diagnostics diag;
+  invocation cmd;
+  index_builder builder{diag};
 
   // Files opened during the run.
   std::unique_ptr<out_stream> output_file;
   std::unique_ptr<out_stream> transcript_file;
   out_stream* output = nullptr;
-
-  run();
 };
 
-// Runs the program on its arguments (argv[0] first). Returns the exit status for a
-// completed run or an early exit (--help, --version); throws fatal_error otherwise.
-int run_program(run& r, const std::vector<std::string>& args);
+// Runs the program on its arguments (argv[0] first) and returns its exit status. A
+// fatal stop writes its message and the usage line to standard error and gives 1.
+int run_program(process_io& io, const std::vector<std::string>& args);
 
 }  // namespace idxfmt

@@ -31,9 +31,8 @@ static std::string add_to_decimal(std::string digits, int amount) {
   return digits;
 }
 
-std::string start_page_value(const run_options& options) {
-  const std::string& text = options.start_page_text;
-  if (options.start_page_mode == start_page_mode_t::number) return text;
+std::string start_page_value(start_page_mode_t mode, const std::string& text) {
+  if (mode == start_page_mode_t::number) return text;
 
   std::size_t run_start = text.size();
   while (run_start > 0 && is_digit(text[run_start - 1])) --run_start;
@@ -46,8 +45,8 @@ std::string start_page_value(const run_options& options) {
   int step = 1;
   // The next page is value + 1; odd and even modes step once more when its parity
   // is the wrong one.
-  if (options.start_page_mode == start_page_mode_t::odd && value_is_odd) step = 2;
-  if (options.start_page_mode == start_page_mode_t::even && !value_is_odd) step = 2;
+  if (mode == start_page_mode_t::odd && value_is_odd) step = 2;
+  if (mode == start_page_mode_t::even && !value_is_odd) step = 2;
   return text.substr(0, run_start) + add_to_decimal(value, step);
 }
 

@@ -35,11 +35,7 @@ TEST(StartPage, NextPageByMode) {
       {m::number, "5", "5"},    {m::any, "99999999999999999999", "100000000000000000000"},
   };
   for (const page_case& c : cases) {
-    run_options o;
-    o.start_page = true;
-    o.start_page_mode = c.mode;
-    o.start_page_text = c.text;
-    EXPECT_EQ(start_page_value(o), c.page) << c.text;
+    EXPECT_EQ(start_page_value(c.mode, c.text), c.page) << c.text;
   }
 }
 

@@ -8,8 +8,6 @@
 
 #include <unistd.h>
 
-#include "base/fatal.h"
-
 namespace idxfmt::testing_support {
 
 scratch_dir::scratch_dir() {
@@ -42,24 +40,16 @@ bool scratch_dir::exists(const std::string& name) const { return std::filesystem
 
 run_result run_in_process(const std::vector<std::string>& args, const std::string& stdin_bytes,
                           const char* indexstyle) {
-  auto r = std::make_unique<run>();
-  r->use_environment = false;
-  if (indexstyle != nullptr) r->indexstyle = std::string(indexstyle);
-  r->stdin_from_memory = true;
-  r->stdin_bytes = stdin_bytes;
+  process_io io;
+  io.use_environment = false;
+  if (indexstyle != nullptr) io.indexstyle = std::string(indexstyle);
+  io.stdin_bytes = stdin_bytes;
   std::vector<std::string> full{"idxfmt"};
   full.insert(full.end(), args.begin(), args.end());
   run_result result;
-  try {
-    result.status = run_program(*r, full);
-  } catch (const fatal_error& e) {
-    r->std_err.write(e.what());
-    r->std_err.write(usage_line(r->diag.program_name));
-    result.status = 1;
-  }
-  // Files are closed when the run record goes away.
-  result.out = r->std_out.contents();
-  result.err = r->std_err.contents();
+  result.status = run_program(io, full);
+  result.out = io.std_out.contents();
+  result.err = io.std_err.contents();
   return result;
 }
 

@@ -30,7 +30,6 @@ struct raw_scanner {
   const style_params& style;
   const run_options& options;
   entry_store& store;
-  std::string_view input_name;
 
   const unsigned char* p;
   const unsigned char* end;
@@ -69,15 +68,14 @@ struct raw_scanner {
   char second[second_argument_max];
 
   raw_scanner(diagnostics& diag, const style_params& s, const run_options& o, entry_store& es,
-              std::string_view bytes, std::string_view name)
+              std::string_view bytes, uint16_t index)
       : d(diag),
         style(s),
         options(o),
         store(es),
-        input_name(name),
         p(reinterpret_cast<const unsigned char*>(bytes.data())),
         end(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size()),
-        input_index(keep_input_name(diag, es, name)),
+        input_index(index),
         quote(static_cast<unsigned char>(s.quote)),
         escape(static_cast<unsigned char>(s.escape)),
         arg_open(static_cast<unsigned char>(s.arg_open)),
@@ -363,14 +361,16 @@ struct raw_scanner {
 void scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
                      entry_store& store, std::string_view bytes, std::string_view input_name,
                      scan_release release) {
-  d.input_name = input_name;
   mirror_write(d, format("Scanning input file %s...", input_name));
   d.progress_count = 0;
   d.counters.file_entries = 0;
   d.counters.file_rejected = 0;
   d.input_line_number = 0;
 
-  raw_scanner scanner(d, style, options, store, bytes, input_name);
+  // The name is kept with the records; index error heads show the kept copy.
+  uint16_t input_index = keep_input_name(d, store, input_name);
+  d.input_name = d.input_names[input_index];
+  raw_scanner scanner(d, style, options, store, bytes, input_index);
   scanner.release = release;
   scanner.scan();
 

@@ -3,7 +3,6 @@
 // hands each entry's page to the page lists.
 #include "output/index_writer.h"
 
-#include "cli/start_page.h"
 #include "output/page_list.h"
 #include "output/writer_state.h"
 
@@ -149,15 +148,15 @@ void process_entry(writer_state& w, const index_entry& entry) {
 
 void write_index(diagnostics& d, const style_params& style, const run_options& options,
                  const code_page_tables& tables, index_entry* const* table, std::size_t count,
-                 out_stream& out) {
+                 std::optional<std::string_view> start_page, out_stream& out) {
   writer_state w(d, style, options, tables, out);
 
   mirror_printf(d, "Generating output file %s...", d.output_name);
   out.write(style.preamble);
   d.counters.output_lines += style.preamble_lines;
-  if (options.start_page) {
+  if (start_page) {
     out.write(style.setpage_prefix);
-    out.write(start_page_value(options));
+    out.write(*start_page);
     out.write(style.setpage_suffix);
     d.counters.output_lines += style.setpage_lines;
   }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 #include "base/options.h"
 #include "base/out_stream.h"
@@ -12,10 +14,10 @@
 
 namespace idxfmt {
 
-// Writes the whole index to out. With options.start_page on, the starting page
-// (cli/start_page.h) follows the preamble.
+// Writes the whole index to out. A starting page, when given, follows the preamble
+// between setpage_prefix and setpage_suffix.
 void write_index(diagnostics& d, const style_params& style, const run_options& options,
                  const code_page_tables& tables, index_entry* const* table, std::size_t count,
-                 out_stream& out);
+                 std::optional<std::string_view> start_page, out_stream& out);
 
 }  // namespace idxfmt

@@ -295,8 +295,7 @@ TEST(IndexWriter, OnlyDuplicatesWritesEmptyIndex) {
 
 TEST(IndexWriter, StartPageAfterPreamble) {
   writer_fixture f;
-  f.options.start_page = true;
-  f.options.start_page_text = "xiv";
+  f.start_page = "xiv";
   f.add("a", "1");
   EXPECT_EQ(f.write(), "\\begin{theindex}\n\n  \\setcounter{page}{xiv}\n\n  \\item a, 1"
                        "\n\n\\end{theindex}\n");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@ struct writer_fixture {
   out_stream transcript;
   out_stream out;
   diagnostics d;
+  std::optional<std::string> start_page;  // written after the preamble when set
   int32_t next_line = 1;
 
   writer_fixture() {
@@ -99,7 +101,7 @@ struct writer_fixture {
 
   // Runs the writer over the table; returns the output index.
   const std::string& write() {
-    write_index(d, style, options, tables, table.data(), table.size(), out);
+    write_index(d, style, options, tables, table.data(), table.size(), start_page, out);
     return out.contents();
   }
 

@@ -1,0 +1,49 @@
+// The index pipeline: style, inputs, totals, sort and index, in the order a run needs.
+#include "core/index_builder.h"
+
+#include "base/fatal.h"
+#include "output/index_writer.h"
+#include "sort/entry_order.h"
+#include "style/style_reader.h"
+
+namespace idxfmt {
+
+void index_builder::use_licr_letters() {
+  licr_ = std::make_unique<licr_letters>(licr_letters_for(builtin_tables(charsets_.selected)));
+  options_.licr = licr_.get();
+}
+
+void index_builder::read_style(std::string_view bytes) {
+  read_style_file(d_, style_, charsets_.tables(), bytes);
+}
+
+void index_builder::scan(std::string_view bytes, std::string_view name, scan_release release) {
+  scan_index_file(d_, style_, options_, entries_, bytes, name, release);
+  ++inputs_scanned_;
+}
+
+bool index_builder::sort(std::string_view output_name) {
+  d_.output_name = output_name;
+  run_counters& c = d_.counters;
+  c.accepted_count = c.total_entries - c.total_rejected;
+  if (inputs_scanned_ > 1) {
+    mirror_printf(d_, "Overall %d files read (%d entries accepted, %d rejected).\n",
+                  inputs_scanned_, c.accepted_count, c.total_rejected);
+  }
+  if (c.accepted_count < 1) {
+    mirror_printf(d_, "Nothing written in %s.\n", output_name);
+    return false;
+  }
+  if (entries_.list.empty()) fatal_stop("No valid index entries collected.\n");
+  table_ = entries_.list.take_table();
+  sort_entries(d_, style_, options_, charsets_.tables(), table_);
+  return true;
+}
+
+void index_builder::write(out_stream& out, std::optional<std::string_view> start_page) {
+  write_index(d_, style_, options_, charsets_.tables(), table_.data(), table_.size(), start_page,
+              out);
+  mirror_printf(d_, "Output written in %s.\n", d_.output_name);
+}
+
+}  // namespace idxfmt
