@@ -1,9 +1,20 @@
 // The run options that the stages read, set while the command line is scanned.
 #pragma once
 
+#include <cstddef>
+
 namespace idxfmt {
 
 struct licr_letters;
+
+// Where the stages that run on several threads cut their work. The defaults suit
+// large indexes; tests set every cut as small as it can be.
+struct thread_tuning {
+  std::size_t min_entries = 50000;  // fewer entries are sorted without starting threads
+  std::size_t task_min = 0;         // sort ranges split as tasks; 0: chosen by size
+  std::size_t chunk_min = 0;        // insertion chunks; 0: chosen by size
+  bool cut_anywhere = false;        // insertion chunks begin anywhere, not only at pivots
+};
 
 struct run_options {
   bool implicit_ranges = true;  // -r clears it
@@ -13,6 +24,10 @@ struct run_options {
   // --licr: the letters that LaTeX's internal Russian letter forms in sort keys
   // become; none without the option.
   const licr_letters* licr = nullptr;
+  // --threads: the threads the sort may use; 0 until the command line sets it means
+  // the machine's processors, at most 8. 1 runs everything on one thread.
+  int threads = 0;
+  thread_tuning tuning;
 };
 
 }  // namespace idxfmt

@@ -2,6 +2,7 @@
 // texts, the three message heads with their newline rule, progress dots and counters.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,6 +66,20 @@ inline void progress_tick(diagnostics& d, int32_t period) {
   int32_t before = d.progress_count++;
   if (before == 0) mirror_write(d, ".");
   if (d.progress_count == period) d.progress_count = 0;
+}
+
+// count paced events at once: the same dots and the same state as count calls of
+// progress_tick.
+inline void progress_ticks(diagnostics& d, int32_t period, int64_t count) {
+  if (count <= 0) return;
+  d.dots_pending = true;
+  while (count > 0) {
+    if (d.progress_count == 0) mirror_write(d, ".");
+    const int64_t step = std::min<int64_t>(count, period - d.progress_count);
+    d.progress_count += static_cast<int32_t>(step);
+    count -= step;
+    if (d.progress_count == period) d.progress_count = 0;
+  }
 }
 
 // The version that the banner and --version show after "This is <program>, ".

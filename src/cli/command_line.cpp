@@ -29,6 +29,7 @@ std::string help_text(std::string_view program_name) {
       "  -p num     start on page num; any, odd or even: after the log's last page\n"
       "  -          ignore this and every following argument\n"
       "  --licr     read \\cyra .. \\CYRYA (also in \\IeC {..}) in sort keys as letters\n"
+      "  --threads=n  sort on n threads, 1 to 64 (default: the processors, at most 8)\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n";
   return text;
@@ -72,6 +73,21 @@ static void take_argument(run& r, char letter, const std::string& value) {
   }
 }
 
+// The value of --threads=: a decimal count from 1 to threads_max.
+static int thread_count_of(const std::string& value) {
+  constexpr int threads_max = 64;
+  int n = 0;
+  bool valid = !value.empty() && value.size() <= 2;
+  for (char c : value) {
+    if (c < '0' || c > '9') valid = false;
+    n = n * 10 + (c - '0');
+  }
+  if (!valid || n < 1 || n > threads_max) {
+    fatal_stop("Invalid thread count %s (1 to 64).\n", value);
+  }
+  return n;
+}
+
 static const char* missing_argument_message(char letter) {
   switch (letter) {
     case 'o':
@@ -102,6 +118,8 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
       return 0;
     } else if (arg == "--licr") {
       r.cmd.licr_requested = true;
+    } else if (arg.rfind("--threads=", 0) == 0) {
+      r.builder.options().threads = thread_count_of(arg.substr(10));
     } else if (arg == "--version") {
       r.io.std_out.write(format("This is %s, %s.\n", r.diag.program_name, program_version));
       return 0;

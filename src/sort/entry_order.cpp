@@ -7,7 +7,9 @@
 #include <array>
 #include <vector>
 
+#include "base/task_pool.h"
 #include "sort/sort_table.h"
+#include "sort/threaded_sort.h"
 
 namespace idxfmt {
 
@@ -44,23 +46,74 @@ struct sort_slot {
 
 namespace {
 
-// Fills the slots, sorts them with the counting comparator and reports the count.
-void sort_slots(diagnostics& d, order_context& ctx, std::vector<sort_slot>& slots) {
-  d.progress_count = 0;
-  d.counters.comparisons = 0;
-  const sort_slot* first = slots.data();
-  const sort_slot* last = first + slots.size();
-  sort_table(slots.data(), slots.size(), [&](const sort_slot& p, const sort_slot& q) {
-    ++ctx.d.counters.comparisons;
-    progress_tick(ctx.d, sort_progress_period);
+// The sort's comparator on slots, one copy per thread: it counts its own calls.
+struct slot_comparator {
+  const order_context* ctx = nullptr;
+  const sort_slot* first = nullptr;
+  const sort_slot* last = nullptr;
+  int64_t count = 0;
+
+  int order(const sort_slot& p, const sort_slot& q, bool& duplicate) const {
+    if (p.prefix != q.prefix) return p.prefix < q.prefix ? -1 : 1;
+    return entry_order(*ctx, p.entry, q.entry, duplicate);
+  }
+  int operator()(const sort_slot& p, const sort_slot& q) {
+    ++count;
     // The partition sweeps forward with its first operand and backward with its
     // second: ask for the records a few slots ahead, which equal prefixes will need.
     constexpr std::ptrdiff_t ahead = 8;
     if (last - &p > ahead) prefetch_entry((&p)[ahead].entry);
     if (&q - first >= ahead) prefetch_entry((&q)[-ahead].entry);
-    if (p.prefix != q.prefix) return p.prefix < q.prefix ? -1 : 1;
-    return order_entries(ctx, p.entry, q.entry);
-  });
+    bool duplicate = false;
+    const int r = order(p, q, duplicate);
+    if (duplicate) mark_duplicate(p.entry, q.entry);
+    return r;
+  }
+  static bool marked(const sort_slot& x) { return x.entry->page_type == duplicate_type; }
+  static int16_t mark(const sort_slot& x) {
+    const int16_t previous = x.entry->page_type;
+    x.entry->page_type = duplicate_type;
+    return previous;
+  }
+  static void unmark(const sort_slot& x, int16_t previous) { x.entry->page_type = previous; }
+  static bool same(const sort_slot& x, const sort_slot& y) { return x.entry == y.entry; }
+};
+
+// The threads the sort of count entries uses: 1 for a small table.
+int sort_threads(const run_options& options, std::size_t count) {
+  const int threads = options.threads > 0 ? options.threads : default_thread_count();
+  return count >= std::max<std::size_t>(options.tuning.min_entries, 2) ? threads : 1;
+}
+
+// Sorts the slots with the counting comparator and reports the count. On one thread
+// the dots appear as the comparisons are made; on several they are written when the
+// sort ends, the same dots for the same count.
+void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
+                std::vector<sort_slot>& slots) {
+  d.progress_count = 0;
+  d.counters.comparisons = 0;
+  slot_comparator cmp{&ctx, slots.data(), slots.data() + slots.size()};
+  const int threads = sort_threads(options, slots.size());
+  if (threads > 1) {
+    const thread_tuning& t = options.tuning;
+    const auto per_thread = static_cast<std::ptrdiff_t>(slots.size()) / threads;
+    sort_cuts cuts;
+    cuts.task_min = t.task_min > 0 ? static_cast<std::ptrdiff_t>(t.task_min)
+                                   : std::max<std::ptrdiff_t>(4096, per_thread / 16);
+    cuts.chunk_min = t.chunk_min > 0 ? static_cast<std::ptrdiff_t>(t.chunk_min)
+                                     : std::max<std::ptrdiff_t>(4096, per_thread / 4);
+    cuts.cut_anywhere = t.cut_anywhere;
+    task_pool pool(threads);
+    const int64_t comparisons = sort_table_threaded(slots.data(), slots.size(), cmp, pool, cuts);
+    d.counters.comparisons = comparisons;
+    progress_ticks(d, sort_progress_period, comparisons);
+  } else {
+    sort_table(slots.data(), slots.size(), [&](const sort_slot& p, const sort_slot& q) {
+      ++ctx.d.counters.comparisons;
+      progress_tick(ctx.d, sort_progress_period);
+      return cmp(p, q);
+    });
+  }
   mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
 }
 
@@ -82,7 +135,7 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
   order_context ctx{d, tables, options.german_sort, options.letter_order, style.range_open,
                     style.range_close};
   std::vector<sort_slot> slots = make_slots(ctx, table, count);
-  sort_slots(d, ctx, slots);
+  sort_slots(d, ctx, options, slots);
   for (std::size_t k = 0; k < count; ++k) table[k] = slots[k].entry;
 }
 
@@ -95,7 +148,7 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
   // The slots hold the entries while they are sorted: the table's memory is given back
   // meanwhile, so that a large index needs one of the two at a time.
   std::vector<index_entry*>().swap(table);
-  sort_slots(d, ctx, slots);
+  sort_slots(d, ctx, options, slots);
   table.resize(slots.size());
   for (std::size_t k = 0; k < slots.size(); ++k) table[k] = slots[k].entry;
 }
@@ -107,15 +160,23 @@ int compare_entries(order_context& ctx, index_entry* p, index_entry* q) {
 }
 
 int order_entries(order_context& ctx, index_entry* p, index_entry* q) {
+  bool duplicate = false;
+  const int r = entry_order(ctx, p, q, duplicate);
+  if (duplicate) mark_duplicate(p, q);
+  return r;
+}
+
+int entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
+                bool& duplicate) {
   // Identical texts compare equal at every level in every mode, so entries that share
   // all their key texts go straight to their pages.
-  if (same_key_texts(*p, *q)) return compare_pages(ctx, p, q);
+  if (same_key_texts(*p, *q)) return order_pages(ctx, p, q, duplicate);
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
     if (r == 0) r = compare_keys(ctx, p->actual_key(level), q->actual_key(level));
     if (r != 0) return r;
   }
-  return compare_pages(ctx, p, q);
+  return order_pages(ctx, p, q, duplicate);
 }
 
 order_prefixes::order_prefixes(const order_context& ctx)
@@ -391,6 +452,14 @@ int case_tie_break(const order_context& ctx, std::string_view x, std::string_vie
 }
 
 int compare_pages(const order_context& ctx, const index_entry* p, index_entry* q) {
+  bool duplicate = false;
+  const int r = order_pages(ctx, p, q, duplicate);
+  if (duplicate) mark_duplicate(p, q);
+  return r;
+}
+
+int order_pages(const order_context& ctx, const index_entry* p, const index_entry* q,
+                bool& duplicate) {
   const int shared = std::min(p->field_count, q->field_count);
   for (int i = 0; i < shared; ++i) {
     if (p->page_fields()[i] != q->page_fields()[i]) {
@@ -409,9 +478,7 @@ int compare_pages(const order_context& ctx, const index_entry* p, index_entry* q
   }
 
   if (p->encap_text() == q->encap_text()) {
-    if (p->page_type != duplicate_type && q->page_type != duplicate_type) {
-      q->page_type = duplicate_type;
-    }
+    duplicate = true;
     return 0;
   }
   // Without an encapsulator (the empty text) first.

@@ -34,6 +34,16 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
 int compare_entries(order_context& ctx, index_entry* p, index_entry* q);
 // The comparator's order without the counting and the progress tick.
 int order_entries(order_context& ctx, index_entry* p, index_entry* q);
+// The same order without any mark: duplicate is set when p and q are duplicates, so
+// that the comparator would mark q (mark_duplicate).
+int entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
+                bool& duplicate);
+// The mark for two entries found to be duplicates: q, unless one of them is marked.
+inline void mark_duplicate(const index_entry* p, index_entry* q) {
+  if (p->page_type != duplicate_type && q->page_type != duplicate_type) {
+    q->page_type = duplicate_type;
+  }
+}
 
 // A 64-bit prefix of a main key's place in the order: when the prefixes of two keys
 // differ, they order the two keys as compare_keys does; equal prefixes decide nothing.
@@ -68,5 +78,8 @@ int compare_weighted(const order_context& ctx, std::string_view x, std::string_v
 int case_tie_break(const order_context& ctx, std::string_view x, std::string_view y);
 // Two entries with equal keys: pages, then encapsulators; may mark q as a duplicate.
 int compare_pages(const order_context& ctx, const index_entry* p, index_entry* q);
+// The same without the mark: duplicate is set when the two are duplicates.
+int order_pages(const order_context& ctx, const index_entry* p, const index_entry* q,
+                bool& duplicate);
 
 }  // namespace idxfmt

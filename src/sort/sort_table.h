@@ -16,57 +16,64 @@ inline constexpr std::ptrdiff_t insertion_threshold = 4;
 // Ranges of at least this many elements take the median of three as the pivot.
 inline constexpr std::ptrdiff_t median_threshold = 6;
 
+// One split of [b, e) (at least insertion_threshold elements) around the median of
+// three: on return the pivot is at the returned position, what is not greater than it
+// lies to its left and the rest to its right.
+template <class T, class Compare>
+std::ptrdiff_t split_range(T* a, std::ptrdiff_t b, std::ptrdiff_t e, Compare& cmp) {
+  const std::ptrdiff_t n = e - b;
+  std::ptrdiff_t m = b + n / 2;
+
+  // Median of the first, middle and last element; on a tie the middle stays.
+  if (n >= median_threshold) {
+    std::ptrdiff_t j = cmp(a[b], a[m]) > 0 ? b : m;
+    if (cmp(a[j], a[e - 1]) > 0) {
+      j = (j == b) ? m : b;
+      if (cmp(a[j], a[e - 1]) < 0) j = e - 1;
+    }
+    if (j != m) std::swap(a[m], a[j]);
+  }
+
+  // Move what is not greater than the pivot to its left and the rest to its right.
+  // The pivot itself moves whenever an exchange has to pass it.
+  std::ptrdiff_t i = b;
+  std::ptrdiff_t j = e - 1;
+  for (;;) {
+    while (i < m && cmp(a[i], a[m]) <= 0) ++i;
+    bool exchanged = false;
+    while (j > m) {
+      if (cmp(a[m], a[j]) <= 0) {
+        --j;
+        continue;
+      }
+      // a[j] belongs before the pivot.
+      if (i == m) {
+        std::swap(a[m], a[j]);
+        m = j;
+      } else {
+        std::swap(a[i], a[j]);
+        --j;
+      }
+      ++i;
+      exchanged = true;
+      break;
+    }
+    if (exchanged) continue;
+    // j has reached the pivot: everything right of it is in place.
+    if (i == m) return m;
+    std::swap(a[i], a[m]);
+    m = i;
+    --j;
+  }
+}
+
 // Splits [b, e) around a pivot, recursing into the smaller part and looping on the
 // larger, until the part left holds fewer than insertion_threshold elements.
 // Requires e - b >= insertion_threshold.
 template <class T, class Compare>
 void partition_phase(T* a, std::ptrdiff_t b, std::ptrdiff_t e, Compare& cmp) {
   for (;;) {
-    const std::ptrdiff_t n = e - b;
-    std::ptrdiff_t m = b + n / 2;
-
-    // Median of the first, middle and last element; on a tie the middle stays.
-    if (n >= median_threshold) {
-      std::ptrdiff_t j = cmp(a[b], a[m]) > 0 ? b : m;
-      if (cmp(a[j], a[e - 1]) > 0) {
-        j = (j == b) ? m : b;
-        if (cmp(a[j], a[e - 1]) < 0) j = e - 1;
-      }
-      if (j != m) std::swap(a[m], a[j]);
-    }
-
-    // Move what is not greater than the pivot to its left and the rest to its right.
-    // The pivot itself moves whenever an exchange has to pass it.
-    std::ptrdiff_t i = b;
-    std::ptrdiff_t j = e - 1;
-    for (;;) {
-      while (i < m && cmp(a[i], a[m]) <= 0) ++i;
-      bool exchanged = false;
-      while (j > m) {
-        if (cmp(a[m], a[j]) <= 0) {
-          --j;
-          continue;
-        }
-        // a[j] belongs before the pivot.
-        if (i == m) {
-          std::swap(a[m], a[j]);
-          m = j;
-        } else {
-          std::swap(a[i], a[j]);
-          --j;
-        }
-        ++i;
-        exchanged = true;
-        break;
-      }
-      if (exchanged) continue;
-      // j has reached the pivot: everything right of it is in place.
-      if (i == m) break;
-      std::swap(a[i], a[m]);
-      m = i;
-      --j;
-    }
-
+    const std::ptrdiff_t m = split_range(a, b, e, cmp);
     // The pivot is at m; the smaller side is sorted by recursion, the larger by the loop.
     const std::ptrdiff_t left = m - b;
     const std::ptrdiff_t right = e - m - 1;
@@ -81,27 +88,44 @@ void partition_phase(T* a, std::ptrdiff_t b, std::ptrdiff_t e, Compare& cmp) {
   }
 }
 
-// Puts the least of the first h elements first as a sentinel, then inserts every
-// element after all elements before it that are not greater.
+// Moves a[k] to position to (to <= k), shifting a[to..k-1] up by one.
+template <class T>
+void move_down(T* a, std::ptrdiff_t k, std::ptrdiff_t to) {
+  T moving = std::move(a[k]);
+  for (std::ptrdiff_t q = k; q > to; --q) a[q] = std::move(a[q - 1]);
+  a[to] = std::move(moving);
+}
+
+// The sentinel step: the least of the first h elements goes first (among equal ones
+// the earliest stays).
 template <class T, class Compare>
-void insertion_phase(T* a, std::ptrdiff_t count, std::ptrdiff_t h, Compare& cmp) {
+void place_sentinel(T* a, std::ptrdiff_t h, Compare& cmp) {
   std::ptrdiff_t least = 0;
   for (std::ptrdiff_t k = 1; k < h; ++k) {
     if (cmp(a[least], a[k]) > 0) least = k;
   }
   if (least != 0) std::swap(a[0], a[least]);
+}
 
-  for (std::ptrdiff_t k = 1; k < count; ++k) {
+// Inserts the elements from..count-1 in turn, each after every element before it that
+// is not greater.
+template <class T, class Compare>
+void insert_from(T* a, std::ptrdiff_t from, std::ptrdiff_t count, Compare& cmp) {
+  for (std::ptrdiff_t k = from; k < count; ++k) {
     std::ptrdiff_t p = k - 1;
     // The position test matters only for a comparator that calls two elements each
     // greater than the other; the element then goes first instead of off the array.
     while (p >= 0 && cmp(a[p], a[k]) > 0) --p;
-    if (p + 1 != k) {
-      T moving = std::move(a[k]);
-      for (std::ptrdiff_t q = k; q > p + 1; --q) a[q] = std::move(a[q - 1]);
-      a[p + 1] = std::move(moving);
-    }
+    if (p + 1 != k) move_down(a, k, p + 1);
   }
+}
+
+// Puts the least of the first h elements first as a sentinel, then inserts every
+// element after all elements before it that are not greater.
+template <class T, class Compare>
+void insertion_phase(T* a, std::ptrdiff_t count, std::ptrdiff_t h, Compare& cmp) {
+  place_sentinel(a, h, cmp);
+  insert_from(a, 1, count, cmp);
 }
 
 }  // namespace sort_detail

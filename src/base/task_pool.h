@@ -1,0 +1,51 @@
+// A small pool of worker threads for splitting one stage's work: tasks may submit more
+// tasks, and the thread that waits runs tasks too.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace idxfmt {
+
+class task_pool {
+ public:
+  // threads counts the calling thread: threads - 1 workers are started (fewer if the
+  // system refuses more).
+  explicit task_pool(int threads);
+  ~task_pool();
+  task_pool(const task_pool&) = delete;
+  task_pool& operator=(const task_pool&) = delete;
+
+  // The number of threads that run tasks, the waiting one included.
+  int threads() const { return static_cast<int>(workers_.size()) + 1; }
+
+  void submit(std::function<void()> task);
+  // Runs tasks until every task submitted so far, and every task those submitted, has
+  // finished; then rethrows the first exception a task let out, if any.
+  void wait();
+
+ private:
+  void work();
+  // Runs the oldest queued task with the lock released; the lock is held on return.
+  void run_front(std::unique_lock<std::mutex>& lock);
+
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable finished_;
+  std::deque<std::function<void()>> tasks_;
+  std::size_t unfinished_ = 0;
+  bool stopping_ = false;
+  std::exception_ptr error_;
+  std::vector<std::thread> workers_;
+};
+
+// The threads a run uses by default: the processors this process may run on, at most 8.
+int default_thread_count();
+
+}  // namespace idxfmt
