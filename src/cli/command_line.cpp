@@ -78,9 +78,9 @@ static int thread_count_of(const std::string& value) {
   constexpr int threads_max = 64;
   int n = 0;
   bool valid = !value.empty() && value.size() <= 2;
-  for (char c : value) {
-    if (c < '0' || c > '9') valid = false;
-    n = n * 10 + (c - '0');
+  for (std::size_t k = 0; valid && k < value.size(); ++k) {
+    if (value[k] < '0' || value[k] > '9') valid = false;
+    n = n * 10 + (value[k] - '0');
   }
   if (!valid || n < 1 || n > threads_max) {
     fatal_stop("Invalid thread count %s (1 to 64).\n", value);

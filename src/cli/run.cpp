@@ -188,6 +188,7 @@ int run_program(process_io& io, const std::vector<std::string>& args) {
   // The run, with the files it opened, ends after the closing message: what a failed
   // run still had to write to them follows it.
   auto r = std::make_unique<run>(io);
+  r->builder.options().tuning = io.tuning;
   try {
     try {
       int status = run_sequence(*r, args);

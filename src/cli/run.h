@@ -25,6 +25,8 @@ struct process_io {
   // The value of INDEXSTYLE; taken from the environment unless use_environment is cleared.
   std::optional<std::string> indexstyle;
   bool use_environment = true;
+  // Where the stages that run on several threads cut their work.
+  thread_tuning tuning;
 };
 
 // The command line as scanned: the inputs, the files named, and the requests that the

@@ -39,11 +39,12 @@ std::string scratch_dir::read(const std::string& name) const {
 bool scratch_dir::exists(const std::string& name) const { return std::filesystem::exists(name); }
 
 run_result run_in_process(const std::vector<std::string>& args, const std::string& stdin_bytes,
-                          const char* indexstyle) {
+                          const char* indexstyle, const std::function<void(process_io&)>& setup) {
   process_io io;
   io.use_environment = false;
   if (indexstyle != nullptr) io.indexstyle = std::string(indexstyle);
   io.stdin_bytes = stdin_bytes;
+  if (setup) setup(io);
   std::vector<std::string> full{"idxfmt"};
   full.insert(full.end(), args.begin(), args.end());
   run_result result;

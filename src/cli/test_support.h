@@ -2,6 +2,7 @@
 // with standard streams kept in memory.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,10 @@ struct run_result {
 };
 
 // Runs the program in-process on the given arguments (the program name is added),
-// with standard input from stdin_bytes and INDEXSTYLE as given (unset when null).
+// with standard input from stdin_bytes and INDEXSTYLE as given (unset when null);
+// setup, when given, may change what the process gives the run before it starts.
 run_result run_in_process(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
-                          const char* indexstyle = nullptr);
+                          const char* indexstyle = nullptr,
+                          const std::function<void(process_io&)>& setup = {});
 
 }  // namespace idxfmt::testing_support

@@ -77,6 +77,10 @@ struct slot_comparator {
   }
   static void unmark(const sort_slot& x, int16_t previous) { x.entry->page_type = previous; }
   static bool same(const sort_slot& x, const sort_slot& y) { return x.entry == y.entry; }
+  void limit(const sort_slot* from, const sort_slot* to) {
+    first = from;
+    last = to;
+  }
 };
 
 // The threads the sort of count entries uses: 1 for a small table.

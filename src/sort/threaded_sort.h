@@ -19,6 +19,9 @@
 //   static token mark(const T& x);                 marks x, returns what to restore
 //   static void unmark(const T& x, token t);
 //   static bool same(const T& x, const T& y);      the same element
+//   void limit(const T* first, const T* last);     the copy's calls are on elements of
+//                                                  [first, last) only (it may look
+//                                                  ahead, but not past them)
 // A full call equals order() plus: if dup and neither p nor q is marked, mark q.
 #pragma once
 
@@ -119,6 +122,7 @@ class threaded_sort {
     C cmp = fresh();
     std::vector<std::ptrdiff_t> pivots;
     for (;;) {
+      cmp.limit(a_ + b, a_ + e);
       if (e - b < cuts_.task_min) {
         partition_phase(a_, b, e, cmp);
         break;
@@ -135,6 +139,7 @@ class threaded_sort {
       if (se - sb >= cuts_.task_min) {
         pool_.submit([this, sb, se] { partition_task(sb, se); });
       } else if (se - sb >= insertion_threshold) {
+        cmp.limit(a_ + sb, a_ + se);
         partition_phase(a_, sb, se, cmp);
       }
       b = lb;
@@ -170,6 +175,7 @@ class threaded_sort {
       c->s = starts[k];
       c->t = k + 1 < starts.size() ? starts[k + 1] : count_;
       c->cmp = fresh();
+      c->cmp.limit(a_ + (k == 0 ? 0 : c->s), a_ + c->t);
       if (k > 0) {
         c->before = a_[c->s - 1];
         c->before_marked = C::marked(c->before);

@@ -51,6 +51,7 @@ struct record_comparator {
   }
   static void unmark(record* const& x, bool previous) { x->marked = previous; }
   static bool same(record* const& x, record* const& y) { return x == y; }
+  void limit(record* const*, record* const*) {}
 };
 
 struct outcome {
