@@ -71,8 +71,7 @@ void check_style(const idxfmt::style_params& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace idxfmt;
   fuzzing::pipeline p;
-  p.d.style_path = "fuzz.yst";
-  p.builder.read_style(std::string_view(reinterpret_cast<const char*>(data), size));
+  p.builder.read_style(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.yst");
   check_style(p.style);
   check(p.d.counters.style_errors >= 0 && p.d.counters.style_specifiers >= 0,
         "negative style counters");

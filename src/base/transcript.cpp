@@ -19,23 +19,29 @@ static void end_open_line(diagnostics& d) {
   }
 }
 
-void index_error_head(diagnostics& d) {
+void index_error(diagnostics& d, std::string_view input_file, int32_t input_line,
+                 std::string_view message) {
   end_open_line(d);
-  transcript_write(d, format("!! Input index error (file = %s, line = %d):\n   -- ", d.input_name,
-                             d.input_line_number));
+  transcript_write(d, format("!! Input index error (file = %s, line = %d):\n   -- %s", input_file,
+                             input_line, message));
+  ++d.counters.file_rejected;
 }
 
-void style_error_head(diagnostics& d) {
+void style_error(diagnostics& d, std::string_view style_file, int32_t style_line,
+                 std::string_view message) {
   end_open_line(d);
-  transcript_write(d, format("** Input style error (file = %s, line = %d):\n   -- ", d.style_path,
-                             d.style_line));
+  transcript_write(d, format("** Input style error (file = %s, line = %d):\n   -- %s", style_file,
+                             style_line, message));
+  count_up(d.counters.style_errors);
 }
 
-void warning_head(diagnostics& d, std::string_view input_file, int32_t input_line) {
+void output_warning(diagnostics& d, std::string_view input_file, int32_t input_line,
+                    std::string_view message) {
   end_open_line(d);
-  transcript_write(d, format("## Warning (input = %s, line = %d; output = %s, line = %d):\n   -- ",
-                             input_file, input_line, d.output_name,
-                             d.counters.output_lines + 1));
+  transcript_write(d, format("## Warning (input = %s, line = %d; output = %s, line = %d):\n   -- %s",
+                             input_file, input_line, d.output_name, d.counters.output_lines + 1,
+                             message));
+  ++d.counters.output_warnings;
 }
 
 void write_banner(diagnostics& d) {

@@ -13,6 +13,11 @@
 
 namespace idxfmt {
 
+// Adds one to a counter, stopping at the largest 32-bit value instead of wrapping.
+inline void count_up(int32_t& counter) {
+  if (counter < INT32_MAX) ++counter;
+}
+
 struct run_counters {
   int32_t file_entries = 0;      // entries begun in the current input
   int32_t file_rejected = 0;     // entries of the current input rejected
@@ -32,16 +37,12 @@ struct diagnostics {
   bool verbose = true;               // -q clears it
   bool dots_pending = true;          // the transcript line may be open
   bool banner_pending = true;
+  bool four_level_notice_pending = true;  // the notice is given once per run
   int32_t progress_count = 0;
   run_counters counters;
 
   std::string program_name = "idxfmt";
-  std::string_view input_name;       // the input being scanned, for index error heads
-  int32_t input_line_number = 0;     // its current line
-  std::string style_path;            // the style file, for style error heads
-  int32_t style_line = 0;            // style file lines read so far
   std::string output_name;           // for warning heads
-  std::vector<std::string_view> input_names;  // every input scanned, for warning heads
 };
 
 // Writes text to standard error when verbose, then always to the transcript.
@@ -55,10 +56,18 @@ void mirror_printf(diagnostics& d, std::string_view fmt, const Args&... args) {
 // Writes to the transcript only.
 void transcript_write(diagnostics& d, std::string_view text);
 
-// The message heads. Each first ends an open progress line (dots_pending).
-void index_error_head(diagnostics& d);
-void style_error_head(diagnostics& d);
-void warning_head(diagnostics& d, std::string_view input_file, int32_t input_line);
+// The three kinds of message, each under its head in the transcript only. A head first
+// ends an open progress line (dots_pending).
+// A refused raw entry of the input being scanned: counted in file_rejected.
+void index_error(diagnostics& d, std::string_view input_file, int32_t input_line,
+                 std::string_view message);
+// A problem in the style file: counted in style_errors.
+void style_error(diagnostics& d, std::string_view style_file, int32_t style_line,
+                 std::string_view message);
+// A problem met while writing an entry, at the next output line: counted in
+// output_warnings.
+void output_warning(diagnostics& d, std::string_view input_file, int32_t input_line,
+                    std::string_view message);
 
 // One paced event: a dot at the 1st, (period+1)-th, ... event of the phase.
 inline void progress_tick(diagnostics& d, int32_t period) {

@@ -17,34 +17,36 @@ struct transcript_fixture {
 
 TEST(Transcript, HeadsEndAnOpenLineOnlyOnce) {
   transcript_fixture t;
-  t.d.input_name = "doc.idx";
-  t.d.input_line_number = 4;
   mirror_write(t.d, "Scanning input file doc.idx...");
   progress_tick(t.d, 1000);
-  index_error_head(t.d);
-  transcript_write(t.d, "first\n");
-  index_error_head(t.d);
-  transcript_write(t.d, "second\n");
+  index_error(t.d, "doc.idx", 4, "first\n");
+  index_error(t.d, "doc.idx", 5, "second\n");
   EXPECT_EQ(t.log.contents(),
             "Scanning input file doc.idx....\n"
             "!! Input index error (file = doc.idx, line = 4):\n   -- first\n"
-            "!! Input index error (file = doc.idx, line = 4):\n   -- second\n");
+            "!! Input index error (file = doc.idx, line = 5):\n   -- second\n");
   // Heads and messages never go to standard error.
   EXPECT_EQ(t.err.contents(), "Scanning input file doc.idx....");
+  EXPECT_EQ(t.d.counters.file_rejected, 2);
 }
 
-TEST(Transcript, StyleAndWarningHeads) {
+TEST(Transcript, StyleErrorsAndWarningsAreWrittenAndCounted) {
   transcript_fixture t;
   t.d.dots_pending = false;
-  t.d.style_path = "doc.yst";
-  t.d.style_line = 6;
   t.d.output_name = "doc.ind";
   t.d.counters.output_lines = 2;
-  style_error_head(t.d);
-  warning_head(t.d, "doc.idx", 5);
+  style_error(t.d, "doc.yst", 6, "bad\n");
+  output_warning(t.d, "doc.idx", 5, "odd\n");
   EXPECT_EQ(t.log.contents(),
-            "** Input style error (file = doc.yst, line = 6):\n   -- "
-            "## Warning (input = doc.idx, line = 5; output = doc.ind, line = 3):\n   -- ");
+            "** Input style error (file = doc.yst, line = 6):\n   -- bad\n"
+            "## Warning (input = doc.idx, line = 5; output = doc.ind, line = 3):\n   -- odd\n");
+  EXPECT_EQ(t.d.counters.style_errors, 1);
+  EXPECT_EQ(t.d.counters.output_warnings, 1);
+  EXPECT_EQ(t.d.counters.file_rejected, 0);
+  // The style error count stops at the largest 32-bit value.
+  t.d.counters.style_errors = INT32_MAX;
+  style_error(t.d, "doc.yst", 7, "again\n");
+  EXPECT_EQ(t.d.counters.style_errors, INT32_MAX);
 }
 
 TEST(Transcript, QuietMirrorsNothingToStandardError) {

@@ -36,7 +36,7 @@ std::string help_text(std::string_view program_name) {
 }
 
 void use_style_file(run& r, found_style found) {
-  r.diag.style_path = std::move(found.path);
+  r.cmd.style_path = std::move(found.path);
   r.cmd.style_bytes = std::move(found.bytes);
   r.cmd.style_named = true;
 }

@@ -38,8 +38,8 @@ void scan_file(run& r, std::string_view name, input_bytes& source) {
 // style file was loaded when it was found: if one of them is the style file, the
 // reader gets what that file holds now.
 void reload_style_created_over(run& r, const std::string& created) {
-  if (r.cmd.style_named && same_file(r.diag.style_path, created)) {
-    if (!read_whole_file(r.diag.style_path, r.cmd.style_bytes)) r.cmd.style_bytes.clear();
+  if (r.cmd.style_named && same_file(r.cmd.style_path, created)) {
+    if (!read_whole_file(r.cmd.style_path, r.cmd.style_bytes)) r.cmd.style_bytes.clear();
   }
 }
 
@@ -118,7 +118,7 @@ void standard_input_steps(run& r, bool files_named) {
       reload_style_created_over(r, cmd.transcript_name);
     }
   }
-  if (!files_named && cmd.style_named) r.builder.read_style(cmd.style_bytes);
+  if (!files_named && cmd.style_named) r.builder.read_style(cmd.style_bytes, cmd.style_path);
   check_german_quote(r, "Option -g ignored, quote character must be different from '%c'.\n");
   if (r.diag.banner_pending) banner(r);
   std::string bytes;
@@ -159,7 +159,7 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
     input_bytes bytes;
     std::string first_name = open_run_files(r, bytes);
     banner(r);
-    if (cmd.style_named) r.builder.read_style(cmd.style_bytes);
+    if (cmd.style_named) r.builder.read_style(cmd.style_bytes, cmd.style_path);
     check_german_quote(r, "Option -g invalid, quote character must be different from '%c'.\n");
     scan_file(r, first_name, bytes);
     for (std::size_t k = 1; k < cmd.input_files.size(); ++k) {

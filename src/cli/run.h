@@ -35,7 +35,8 @@ struct invocation {
   std::vector<std::string> input_files;
   bool read_stdin = false;   // -i
   bool style_named = false;  // by -s or the default .yst rule
-  std::string style_bytes;   // the style file, read when it was found
+  std::string style_path;    // the style file as it was found
+  std::string style_bytes;   // its bytes, read when it was found
   bool output_given = false;
   bool transcript_given = false;
   std::string output_name;

@@ -13,8 +13,8 @@ void index_builder::use_licr_letters() {
   options_.licr = licr_.get();
 }
 
-void index_builder::read_style(std::string_view bytes) {
-  read_style_file(d_, style_, charsets_.tables(), bytes);
+void index_builder::read_style(std::string_view bytes, std::string_view name) {
+  read_style_file(d_, style_, charsets_.tables(), bytes, name);
 }
 
 void index_builder::scan(std::string_view bytes, std::string_view name, scan_release release) {
@@ -41,8 +41,8 @@ bool index_builder::sort(std::string_view output_name) {
 }
 
 void index_builder::write(out_stream& out, std::optional<std::string_view> start_page) {
-  write_index(d_, style_, options_, charsets_.tables(), table_.data(), table_.size(), start_page,
-              out);
+  write_index(d_, style_, options_, charsets_.tables(), entries_, table_.data(), table_.size(),
+              start_page, out);
   mirror_printf(d_, "Output written in %s.\n", d_.output_name);
 }
 

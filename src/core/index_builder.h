@@ -39,8 +39,8 @@ class index_builder {
   // the character set selected now (its built-in tables, before any -z).
   void use_licr_letters();
 
-  // Reads a style text into the style parameters; d.style_path names it.
-  void read_style(std::string_view bytes);
+  // Reads a style text into the style parameters; name is what style error heads show.
+  void read_style(std::string_view bytes, std::string_view name);
 
   // Scans one input's bytes under its name (which is kept with the records).
   void scan(std::string_view bytes, std::string_view name, scan_release release = {});

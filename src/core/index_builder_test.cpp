@@ -25,8 +25,7 @@ struct builder_fixture {
 
 TEST(IndexBuilder, InputsAreMergedSortedAndWritten) {
   builder_fixture f;
-  f.d.style_path = "s.yst";
-  f.builder.read_style("delim_0 \": \"\n");
+  f.builder.read_style("delim_0 \": \"\n", "s.yst");
   f.builder.scan("\\indexentry{b}{2}\n\\indexentry{a}{1}\n", "one.idx");
   std::string second = "\\indexentry{a}{3}\n";
   f.builder.scan(second, "two.idx");
@@ -48,7 +47,7 @@ TEST(IndexBuilder, InputsAreMergedSortedAndWritten) {
   const std::pair<std::string_view, int32_t> expected[] = {
       {"one.idx", 2}, {"two.idx", 1}, {"one.idx", 1}};
   for (std::size_t k = 0; k < table.size(); ++k) {
-    EXPECT_EQ(input_file(f.d, *table[k]), expected[k].first) << k;
+    EXPECT_EQ(input_file(f.builder.entries(), *table[k]), expected[k].first) << k;
     EXPECT_EQ(table[k]->input_line, expected[k].second) << k;
   }
 }

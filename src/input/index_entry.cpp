@@ -57,9 +57,9 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
   e.page_length = static_cast<uint8_t>(page_text.size());
 }
 
-uint16_t keep_input_name(diagnostics& d, entry_store& store, std::string_view name) {
-  d.input_names.push_back(store.texts.copy(name));
-  return static_cast<uint16_t>(d.input_names.size() - 1);
+uint16_t keep_input_name(entry_store& store, std::string_view name) {
+  store.input_names.push_back(store.texts.copy(name));
+  return static_cast<uint16_t>(store.input_names.size() - 1);
 }
 
 index_entry& append_entry(entry_store& store, const index_entry& e,

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/transcript.h"
+#include "base/format.h"
 #include "input/arena.h"
 
 namespace idxfmt {
@@ -45,7 +46,7 @@ struct index_entry {
   uint8_t page_length = 0;
   int8_t field_count = 0;
   int16_t page_type = -9999;  // duplicate_type once the sort has marked the entry
-  // The input the entry came from: its name is diagnostics::input_names[input_index].
+  // The input the entry came from: its name is entry_store::input_names[input_index].
   uint16_t input_index = 0;
   int32_t key_class = 0;      // of sort_key(0)
   int32_t input_line = 0;
@@ -91,6 +92,10 @@ inline bool same_key_texts(const index_entry& a, const index_entry& b) {
   return true;
 }
 
+// A large index holds millions of records: the record is kept at 40 bytes, which also
+// lets one cache line hold it whole for prefetch_entry.
+static_assert(sizeof(index_entry) == 40, "index_entry grew: every entry of an index pays for it");
+
 // Asks the processor for an entry's record and the texts stored just before it, ahead
 // of their use (only a hint; the entry is not read).
 inline void prefetch_entry(const index_entry* e) {
@@ -114,11 +119,24 @@ class entry_list {
   std::vector<index_entry*> items_;
 };
 
-// Everything the input stage keeps until exit: the records, their texts, the list.
+// Everything the input stage keeps until exit: the records, their texts, the list, and
+// the name of every input scanned (for warning heads).
 struct entry_store {
   arena texts;
   entry_list list;
-  bool four_level_notice_pending = true;     // the notice is given once per run
+  std::vector<std::string_view> input_names;  // texts in the arena
+};
+
+// Why a raw entry was refused: the message its index error shows.
+struct refusal {
+  std::string message;
+
+  // Sets the message; false, for the caller to return.
+  template <class... Args>
+  bool refuse(std::string_view fmt, const Args&... args) {
+    message = format(fmt, args...);
+    return false;
+  }
 };
 
 // Stores the key texts of e in one lasting block (empty texts for absent fields).
@@ -132,10 +150,11 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
 index_entry& append_entry(entry_store& store, const index_entry& e, uint16_t input_index,
                           int32_t input_line);
 // Keeps the name of one more input for its records and warnings; its input_index.
-uint16_t keep_input_name(diagnostics& d, entry_store& store, std::string_view name);
+uint16_t keep_input_name(entry_store& store, std::string_view name);
 // The name of the input an entry came from.
-inline std::string_view input_file(const diagnostics& d, const index_entry& e) {
-  return e.input_index < d.input_names.size() ? d.input_names[e.input_index] : std::string_view();
+inline std::string_view input_file(const entry_store& store, const index_entry& e) {
+  return e.input_index < store.input_names.size() ? store.input_names[e.input_index]
+                                                  : std::string_view();
 }
 
 // A key of digits only is a number (its value, saturated at INT32_MAX for very long

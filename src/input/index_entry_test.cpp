@@ -64,13 +64,12 @@ TEST(IndexEntry, LongTextsKeepTheirWholeLength) {
 
 TEST(EntryList, AppendsInInputOrderAndRecordsStayPut) {
   entry_store store;
-  diagnostics d;
-  uint16_t first_name = keep_input_name(d, store, "one.idx");
-  uint16_t second_name = keep_input_name(d, store, "two.idx");
+  uint16_t first_name = keep_input_name(store, "one.idx");
+  uint16_t second_name = keep_input_name(store, "two.idx");
   index_entry e;
   e.input_line = 99;  // replaced on appending
   const index_entry* first = &append_entry(store, e, first_name, 4);
-  // Enough records for several chunks: earlier records must not move.
+  // Enough records for the arena to take several blocks: earlier records must not move.
   for (int k = 0; k < 40000; ++k) append_entry(store, e, first_name, 5 + k);
   const index_entry* last = &append_entry(store, e, second_name, 1);
 
@@ -79,10 +78,10 @@ TEST(EntryList, AppendsInInputOrderAndRecordsStayPut) {
   EXPECT_EQ(&store.list[40001], last);
   EXPECT_EQ(store.list[0].input_line, 4);
   EXPECT_EQ(store.list[20000].input_line, 20004);
-  EXPECT_EQ(input_file(d, store.list[0]), "one.idx");
-  EXPECT_EQ(input_file(d, *last), "two.idx");
+  EXPECT_EQ(input_file(store, store.list[0]), "one.idx");
+  EXPECT_EQ(input_file(store, *last), "two.idx");
   // The records of one input share one name text.
-  EXPECT_EQ(input_file(d, store.list[0]).data(), input_file(d, store.list[1]).data());
+  EXPECT_EQ(input_file(store, store.list[0]).data(), input_file(store, store.list[1]).data());
 }
 
 TEST(KeyClass, ClassifiesByDigitsAndFirstByte) {

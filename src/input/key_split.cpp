@@ -35,20 +35,13 @@ struct key_splitter {
   const run_options& options;
   entry_store& store;
   std::string_view arg;
+  refusal& why;     // the message when the argument is refused
   char* out;        // scratch space: every field text, one after the other
   std::size_t used = 0;
   std::size_t pos = 0;
   std::array<field_span, key_levels> sort_span{};
   std::array<field_span, key_levels> actual_span{};
   field_span encap_span{};
-
-  template <class... Args>
-  bool reject(std::string_view fmt, const Args&... args) {
-    index_error_head(d);
-    transcript_write(d, format(fmt, args...));
-    ++d.counters.file_rejected;
-    return false;
-  }
 
   static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -58,11 +51,11 @@ struct key_splitter {
     if (field.length >= arg.size()) {
       switch (kind) {
         case field_kind::encapsulator:
-          return reject("Encapsulator of page number too long (max. %d).\n", arg.size());
+          return why.refuse("Encapsulator of page number too long (max. %d).\n", arg.size());
         case field_kind::key:
-          return reject("Index sort key too long (max. %d).\n", arg.size());
+          return why.refuse("Index sort key too long (max. %d).\n", arg.size());
         case field_kind::print_text:
-          return reject("Text of key entry too long (max. %d).\n", arg.size());
+          return why.refuse("Text of key entry too long (max. %d).\n", arg.size());
       }
     }
     out[used++] = c;
@@ -82,9 +75,9 @@ struct key_splitter {
     bool encap_rejects = !encap_ends;
 
     if (options.compress_blanks && pos < arg.size() && is_blank(arg[pos])) ++pos;
-    if (level == 3 && kind != field_kind::encapsulator && store.four_level_notice_pending) {
+    if (level == 3 && kind != field_kind::encapsulator && d.four_level_notice_pending) {
       mirror_write(d, four_level_notice);
-      store.four_level_notice_pending = false;
+      d.four_level_notice_pending = false;
     }
 
     const char escape = style.escape;
@@ -138,7 +131,7 @@ struct key_splitter {
       if (!copy(field, c, kind)) return false;
       if ((level_rejects && c == level_char) || (encap_rejects && c == encap) ||
           (actual_rejects && c == actual)) {
-        return reject("Extra `%c' at position %d of first argument.\n", c,
+        return why.refuse("Extra `%c' at position %d of first argument.\n", c,
                       static_cast<int>(pos + 1));
       }
       ++pos;
@@ -204,7 +197,7 @@ struct key_splitter {
   }
 
   bool split() {
-    if (arg.empty()) return reject("Illegal null field.\n");
+    if (arg.empty()) return why.refuse("Illegal null field.\n");
     int level = 0;
     bool key_read = false;
     while (pos < arg.size()) {
@@ -232,7 +225,7 @@ struct key_splitter {
         transliterate_german(level);
       }
     }
-    if (!levels_complete()) return reject("Illegal null field.\n");
+    if (!levels_complete()) return why.refuse("Illegal null field.\n");
     return true;
   }
 
@@ -254,7 +247,8 @@ struct key_splitter {
 }  // namespace
 
 bool split_key(diagnostics& d, const style_params& style, const run_options& options,
-               entry_store& store, std::string_view first_argument, index_entry& e) {
+               entry_store& store, std::string_view first_argument, index_entry& e,
+               refusal& why) {
   // Every field together takes at most the argument's length, the German print copies
   // at most as much again.
   std::size_t room = first_argument.size() * (options.german_sort ? 2 : 1);
@@ -265,7 +259,7 @@ bool split_key(diagnostics& d, const style_params& style, const run_options& opt
     heap_space.resize(room);
     out = heap_space.data();
   }
-  key_splitter splitter{d, style, options, store, first_argument, out};
+  key_splitter splitter{d, style, options, store, first_argument, why, out};
   if (!splitter.split()) return false;
   splitter.commit(e);
   return true;

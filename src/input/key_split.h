@@ -11,9 +11,10 @@
 
 namespace idxfmt {
 
-// Fills sort_key, actual_key and encap_text of e. On failure the message has been
-// written under the index error head and file_rejected counted.
+// Fills sort_key, actual_key and encap_text of e; false, with the reason in why, when
+// the argument is refused. The four-level notice, due once per run, goes through d.
 bool split_key(diagnostics& d, const style_params& style, const run_options& options,
-               entry_store& store, std::string_view first_argument, index_entry& e);
+               entry_store& store, std::string_view first_argument, index_entry& e,
+               refusal& why);
 
 }  // namespace idxfmt

@@ -23,24 +23,20 @@ struct split_fixture {
   run_options options;
   entry_store store;
   index_entry e;
+  refusal why;
 
   split_fixture() {
     d.transcript = &transcript;
     d.err = &err;
-    d.input_name = "k.idx";
-    d.input_line_number = 3;
     d.dots_pending = false;
   }
 
   bool split(std::string_view first_argument) {
     e = index_entry();
-    return split_key(d, style, options, store, first_argument, e);
+    why.message.clear();
+    return split_key(d, style, options, store, first_argument, e, why);
   }
 };
-
-std::string error(std::string_view message) {
-  return "!! Input index error (file = k.idx, line = 3):\n   -- " + std::string(message);
-}
 
 struct key_case {
   std::string argument;
@@ -62,7 +58,7 @@ class KeySplitAccepted : public ::testing::TestWithParam<key_case> {};
 TEST_P(KeySplitAccepted, FillsKeyFields) {
   const key_case& c = GetParam();
   split_fixture f;
-  ASSERT_TRUE(f.split(c.argument)) << f.transcript.contents();
+  ASSERT_TRUE(f.split(c.argument)) << f.why.message;
   expect_fields(f.e, c);
   EXPECT_EQ(f.d.counters.file_rejected, 0);
 }
@@ -113,11 +109,13 @@ TEST_P(KeySplitRejected, ReportsAndLeavesRecordEmpty) {
   const rejected_case& c = GetParam();
   split_fixture f;
   EXPECT_FALSE(f.split(c.argument));
+  EXPECT_EQ(f.why.message, c.message);
+  // A level-3 field writes the notice before the rejection; nothing else is written
+  // (the scanner reports the refusal) and nothing is counted.
   std::string text = f.transcript.contents();
-  // A level-3 field writes the notice before the rejection, mirrored to the transcript.
   if (text.starts_with(notice)) text.erase(0, sizeof notice - 1);
-  EXPECT_EQ(text, error(c.message));
-  EXPECT_EQ(f.d.counters.file_rejected, 1);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(f.d.counters.file_rejected, 0);
   for (int level = 0; level < key_levels; ++level) {
     EXPECT_TRUE(f.e.sort_key(level).empty());
     EXPECT_TRUE(f.e.actual_key(level).empty());
@@ -154,7 +152,7 @@ TEST(KeySplit, FourLevelNoticeOncePerRun) {
   EXPECT_EQ(f.e.sort_key(3), "d");
   EXPECT_EQ(f.transcript.contents(), notice);
   EXPECT_EQ(f.err.contents(), notice);  // mirrored while verbose
-  EXPECT_FALSE(f.store.four_level_notice_pending);
+  EXPECT_FALSE(f.d.four_level_notice_pending);
   ASSERT_TRUE(f.split("x!y!z!w"));
   EXPECT_EQ(f.transcript.contents(), notice);
   EXPECT_FALSE(f.d.dots_pending);  // the notice leaves the progress line alone
@@ -171,8 +169,8 @@ TEST(KeySplit, FourLevelNoticeForEmptyOrRejectedFourthLevel) {
 
   split_fixture g;
   EXPECT_FALSE(g.split("a!b!c!d!e"));
-  EXPECT_EQ(g.transcript.contents(),
-            notice + error("Extra `!' at position 8 of first argument.\n"));
+  EXPECT_EQ(g.transcript.contents(), notice);
+  EXPECT_EQ(g.why.message, "Extra `!' at position 8 of first argument.\n");
 }
 
 TEST(KeySplit, CompressBlanks) {
@@ -192,7 +190,7 @@ TEST(KeySplit, CompressBlanks) {
   expect_fields(f.e, {"", {"a", "", "", ""}, {"", "", "", ""}, ""});
   // A field of one blank is empty.
   EXPECT_FALSE(f.split(" !b"));
-  EXPECT_EQ(f.transcript.contents(), error("Illegal null field.\n"));
+  EXPECT_EQ(f.why.message, "Illegal null field.\n");
 }
 
 TEST(KeySplit, GermanTransliteration) {

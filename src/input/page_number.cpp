@@ -33,10 +33,10 @@ int roman_value(char c) {
 char to_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 struct page_parser {
-  diagnostics& d;
   const style_params& style;
   std::string_view text;
   page_number& e;
+  refusal& why;
 
   // True when the text at pos begins with the page compositor (always, when it is empty).
   bool at_compositor(std::size_t pos) const {
@@ -45,16 +45,8 @@ struct page_parser {
     return pos <= text.size() && text.substr(pos).starts_with(compositor);
   }
 
-  template <class... Args>
-  bool reject(std::string_view fmt, const Args&... args) {
-    index_error_head(d);
-    transcript_write(d, format(fmt, args...));
-    ++d.counters.file_rejected;
-    return false;
-  }
-
   bool too_many_fields(std::size_t field_start) {
-    return reject("Page number %s has too many fields (max. %d).\n", text.substr(field_start),
+    return why.refuse("Page number %s has too many fields (max. %d).\n", text.substr(field_start),
                   page_fields_max);
   }
 
@@ -89,12 +81,12 @@ struct page_parser {
     while (pos < text.size() && !at_compositor(pos)) {
       char c = text[pos];
       if (!is_digit(c)) {
-        return reject("Illegal Arabic digit: position %d in %s.\n",
+        return why.refuse("Illegal Arabic digit: position %d in %s.\n",
                       static_cast<int>(pos - start + 1), text.substr(start));
       }
       ++taken;
       if (taken > arabic_digits_max) {
-        return reject("Arabic page number %s too big (max %d digits).\n", text.substr(start),
+        return why.refuse("Arabic page number %s too big (max %d digits).\n", text.substr(start),
                       arabic_digits_max);
       }
       value = value * 10 + (c - '0');
@@ -115,12 +107,12 @@ struct page_parser {
       bool right_case = type == roman_lower ? is_lower(c) : is_upper(c);
       int32_t v = right_case ? roman_value(to_lower(c)) : 0;
       if (v == 0) {
-        return reject("Illegal Roman number: position %d in %s.\n",
+        return why.refuse("Illegal Roman number: position %d in %s.\n",
                       static_cast<int>(pos - start + 1), text.substr(start));
       }
       ++taken;
       if (taken >= roman_letters_max) {
-        return reject("Roman page number %s too big (max %d digits).\n", text.substr(start),
+        return why.refuse("Roman page number %s too big (max %d digits).\n", text.substr(start),
                       roman_letters_max);
       }
       if (pending == 0) {
@@ -152,7 +144,7 @@ struct page_parser {
     std::size_t pos = 0;
     for (;;) {
       int type = notation(pos);
-      if (type < 0) return reject("Illegal page number %s.\n", text.substr(pos));
+      if (type < 0) return why.refuse("Illegal page number %s.\n", text.substr(pos));
       if (e.field_count == 0) e.page_type = static_cast<int16_t>(type);
       bool ok = false;
       switch (type) {
@@ -170,9 +162,9 @@ struct page_parser {
 
 }  // namespace
 
-bool parse_page_number(diagnostics& d, const style_params& style, std::string_view text,
-                       page_number& e) {
-  page_parser parser{d, style, text, e};
+bool parse_page_number(const style_params& style, std::string_view text, page_number& e,
+                       refusal& why) {
+  page_parser parser{style, text, e, why};
   return parser.parse();
 }
 

@@ -18,27 +18,15 @@ constexpr int32_t a_off = 20000;
 constexpr int32_t A_off = 30026;
 
 struct page_fixture {
-  out_stream transcript;
-  diagnostics d;
   style_params style;
   page_number e;
+  refusal why;
 
-  page_fixture() {
-    d.transcript = &transcript;
-    d.input_name = "book.idx";
-    d.input_line_number = 7;
-    d.dots_pending = false;
-  }
-
-  bool parse(std::string_view text) { return parse_page_number(d, style, text, e); }
+  bool parse(std::string_view text) { return parse_page_number(style, text, e, why); }
   std::vector<int32_t> fields() const {
     return std::vector<int32_t>(e.fields, e.fields + e.field_count);
   }
 };
-
-std::string error(std::string_view message) {
-  return "!! Input index error (file = book.idx, line = 7):\n   -- " + std::string(message);
-}
 
 struct accepted_case {
   const char* text;
@@ -51,11 +39,10 @@ class PageNumberAccepted : public ::testing::TestWithParam<accepted_case> {};
 TEST_P(PageNumberAccepted, StoresValuesPlusOffsets) {
   const accepted_case& c = GetParam();
   page_fixture f;
-  ASSERT_TRUE(f.parse(c.text)) << f.transcript.contents();
+  ASSERT_TRUE(f.parse(c.text)) << f.why.message;
   EXPECT_EQ(f.e.page_type, c.page_type);
   EXPECT_EQ(f.fields(), c.fields);
-  EXPECT_EQ(f.transcript.contents(), "");
-  EXPECT_EQ(f.d.counters.file_rejected, 0);
+  EXPECT_EQ(f.why.message, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,12 +90,11 @@ struct rejected_case {
 
 class PageNumberRejected : public ::testing::TestWithParam<rejected_case> {};
 
-TEST_P(PageNumberRejected, ReportsUnderIndexErrorHead) {
+TEST_P(PageNumberRejected, GivesTheReason) {
   const rejected_case& c = GetParam();
   page_fixture f;
   EXPECT_FALSE(f.parse(c.text));
-  EXPECT_EQ(f.transcript.contents(), error(c.message));
-  EXPECT_EQ(f.d.counters.file_rejected, 1);
+  EXPECT_EQ(f.why.message, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         rejected_case{"3-4a", "Illegal Arabic digit: position 2 in 4a.\n"},
         rejected_case{"12345a", "Illegal Arabic digit: position 6 in 12345a.\n"},
         rejected_case{"ivq", "Illegal Roman number: position 3 in ivq.\n"},
+        rejected_case{"x?", "Illegal Roman number: position 2 in x?.\n"},
         rejected_case{"ivX", "Illegal Roman number: position 3 in ivX.\n"},
         rejected_case{"IVx-2", "Illegal Roman number: position 3 in IVx-2.\n"},
         rejected_case{"mmmmmmmmmmmmmmmm",
@@ -155,7 +142,7 @@ TEST(PageNumber, LongCompositor) {
   page_fixture g;
   g.style.page_compositor = "--";
   EXPECT_FALSE(g.parse("3-4"));
-  EXPECT_EQ(g.transcript.contents(), error("Illegal Arabic digit: position 2 in 3-4.\n"));
+  EXPECT_EQ(g.why.message, "Illegal Arabic digit: position 2 in 3-4.\n");
 
   // A single lower-case roman letter before a longer compositor is a letter page.
   page_fixture h;
@@ -180,7 +167,7 @@ TEST(PageNumber, EmptyCompositorAcceptsNothing) {
     page_fixture f;
     f.style.page_compositor = "";
     EXPECT_FALSE(f.parse(c.text)) << c.text;
-    EXPECT_EQ(f.transcript.contents(), error(c.message)) << c.text;
+    EXPECT_EQ(f.why.message, c.message) << c.text;
   }
 }
 
@@ -189,14 +176,6 @@ TEST(PageNumber, OffsetsComeFromTheStyle) {
   f.style.page_type_offsets = {10000, 20000, 0, 30000, 30026};  // precedence "n"
   ASSERT_TRUE(f.parse("12-iv-B"));
   EXPECT_EQ(f.fields(), (std::vector<int32_t>{12, 10004, 30027}));
-}
-
-TEST(PageNumber, ErrorHeadEndsAnOpenProgressLine) {
-  page_fixture f;
-  f.d.dots_pending = true;
-  EXPECT_FALSE(f.parse("x?"));
-  EXPECT_EQ(f.transcript.contents(), "\n" + error("Illegal Roman number: position 2 in x?.\n"));
-  EXPECT_FALSE(f.d.dots_pending);
 }
 
 }  // namespace

@@ -45,8 +45,12 @@ struct raw_scanner {
   const unsigned char* begin = p;
   std::ptrdiff_t next_release = release_every;
 
-  // The input's place among the inputs, as every record of it refers to it.
+  // The input's place among the inputs, as every record of it refers to it, and its
+  // name and current line for index error heads.
   uint16_t input_index;
+  std::string_view input_name;
+  int32_t line = 0;
+  refusal why;
 
   // The delimiters as byte values, comparable with what get() returns.
   int quote;
@@ -76,6 +80,7 @@ struct raw_scanner {
         p(reinterpret_cast<const unsigned char*>(bytes.data())),
         end(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size()),
         input_index(index),
+        input_name(es.input_names[index]),
         quote(static_cast<unsigned char>(s.quote)),
         escape(static_cast<unsigned char>(s.escape)),
         arg_open(static_cast<unsigned char>(s.arg_open)),
@@ -110,7 +115,7 @@ struct raw_scanner {
     int c = *p++;
     if (c == '\r' && p != end && *p == '\n') c = *p++;
     line_feed_read = c == '\n';
-    if (line_feed_read) ++d.input_line_number;
+    if (line_feed_read) ++line;
     return c;
   }
 
@@ -118,7 +123,7 @@ struct raw_scanner {
   // argument): that line still counts, also when the byte before the end was a line end
   // that a style made an argument's closing delimiter.
   void count_unfinished_line() {
-    ++d.input_line_number;
+    ++line;
     line_feed_read = true;
   }
 
@@ -137,15 +142,13 @@ struct raw_scanner {
     if (line_feed_read) return;
     const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     p = lf != nullptr ? static_cast<const unsigned char*>(lf) + 1 : end;
-    ++d.input_line_number;
+    ++line;
     line_feed_read = true;
   }
 
   template <class... Args>
   void reject(std::string_view fmt, const Args&... args) {
-    index_error_head(d);
-    transcript_write(d, format(fmt, args...));
-    ++d.counters.file_rejected;
+    index_error(d, input_name, line, format(fmt, args...));
   }
 
   template <class... Args>
@@ -267,13 +270,19 @@ struct raw_scanner {
     index_entry e;
     std::string_view first_argument(first, first_length);
     std::string_view page_text(second, second_length);
-    if (!split_key(d, style, options, store, first_argument, e)) return;
+    if (!split_key(d, style, options, store, first_argument, e, why)) {
+      index_error(d, input_name, line, why.message);
+      return;
+    }
     if (options.licr != nullptr) decode_licr_keys(store, e, *options.licr);
     e.key_class = key_class(e.sort_key(0));
     page_number page;
-    if (!parse_page_number(d, style, page_text, page)) return;
+    if (!parse_page_number(style, page_text, page, why)) {
+      index_error(d, input_name, line, why.message);
+      return;
+    }
     set_page(store, e, page_text, page);
-    append_entry(store, e, input_index, d.input_line_number);
+    append_entry(store, e, input_index, line);
     progress_tick(d, entries_per_dot);
   }
 
@@ -358,19 +367,15 @@ struct raw_scanner {
 
 }  // namespace
 
-void scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
-                     entry_store& store, std::string_view bytes, std::string_view input_name,
-                     scan_release release) {
+int32_t scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
+                        entry_store& store, std::string_view bytes, std::string_view input_name,
+                        scan_release release) {
   mirror_write(d, format("Scanning input file %s...", input_name));
   d.progress_count = 0;
   d.counters.file_entries = 0;
   d.counters.file_rejected = 0;
-  d.input_line_number = 0;
 
-  // The name is kept with the records; index error heads show the kept copy.
-  uint16_t input_index = keep_input_name(d, store, input_name);
-  d.input_name = d.input_names[input_index];
-  raw_scanner scanner(d, style, options, store, bytes, input_index);
+  raw_scanner scanner(d, style, options, store, bytes, keep_input_name(store, input_name));
   scanner.release = release;
   scanner.scan();
 
@@ -379,6 +384,7 @@ void scan_index_file(diagnostics& d, const style_params& style, const run_option
   mirror_write(d, format("done (%d %s, %d %s).\n",
                          d.counters.file_entries - d.counters.file_rejected, "entries accepted",
                          d.counters.file_rejected, "rejected"));
+  return scanner.line;
 }
 
 }  // namespace idxfmt

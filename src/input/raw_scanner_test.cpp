@@ -18,6 +18,7 @@ struct scan_fixture {
   style_params style;
   run_options options;
   entry_store store;
+  int32_t lines = 0;  // the lines the last scan read
 
   scan_fixture() {
     d.transcript = &transcript;
@@ -25,7 +26,7 @@ struct scan_fixture {
   }
 
   void scan(std::string_view bytes, std::string_view name = "t.idx") {
-    scan_index_file(d, style, options, store, bytes, name);
+    lines = scan_index_file(d, style, options, store, bytes, name);
   }
 
   // Every accepted entry as keys!by!level|encap{page}:line, separated by blanks.
@@ -359,7 +360,7 @@ struct role_case {
   std::string body;
   int accepted;
   int rejected;
-  int32_t lines;  // input_line_number at the end
+  int32_t lines;  // the lines read by the end
 };
 
 std::ostream& operator<<(std::ostream& os, const role_case& c) { return os << c.name; }
@@ -374,7 +375,7 @@ TEST_P(RawScannerBlankAndLineEndRoles, EntriesLinesAndTranscript) {
   f.scan(c.input);
   EXPECT_EQ(f.entries(), c.entries);
   EXPECT_EQ(f.transcript.contents(), scanned(c.body, c.accepted, c.rejected));
-  EXPECT_EQ(f.d.input_line_number, c.lines);
+  EXPECT_EQ(f.lines, c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -437,8 +438,8 @@ TEST(RawScanner, SuccessiveInputs) {
   f.scan("\\indexentry{c}{4}\nbad\n", second_name);
 
   EXPECT_EQ(f.entries(), "a{1}:1 b{3}:3 c{4}:1");
-  EXPECT_EQ(input_file(f.d, f.store.list[0]), first_name);
-  EXPECT_EQ(input_file(f.d, f.store.list[2]), second_name);
+  EXPECT_EQ(input_file(f.store, f.store.list[0]), first_name);
+  EXPECT_EQ(input_file(f.store, f.store.list[2]), second_name);
   EXPECT_EQ(f.d.counters.file_entries, 2);
   EXPECT_EQ(f.d.counters.file_rejected, 1);
   EXPECT_EQ(f.d.counters.total_entries, 5);
@@ -495,7 +496,7 @@ TEST(RawScanner, ArbitraryBytesKeepTheInvariants) {
     f.options.german_sort = round % 3 == 1;
     f.scan(input);
     ASSERT_EQ(f.store.list.size(), f.d.counters.file_entries - f.d.counters.file_rejected);
-    ASSERT_LE(f.d.input_line_number, lines + 1);
+    ASSERT_LE(f.lines, lines + 1);
     int32_t previous_line = 0;
     int32_t count = 0;
     for (std::size_t k = 0; k < static_cast<std::size_t>(f.store.list.size()); ++k) {

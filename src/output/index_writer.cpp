@@ -147,9 +147,10 @@ void process_entry(writer_state& w, const index_entry& entry) {
 }  // namespace
 
 void write_index(diagnostics& d, const style_params& style, const run_options& options,
-                 const code_page_tables& tables, index_entry* const* table, std::size_t count,
+                 const code_page_tables& tables, const entry_store& entries,
+                 index_entry* const* table, std::size_t count,
                  std::optional<std::string_view> start_page, out_stream& out) {
-  writer_state w(d, style, options, tables, out);
+  writer_state w(d, style, options, tables, entries, out);
 
   mirror_printf(d, "Generating output file %s...", d.output_name);
   out.write(style.preamble);

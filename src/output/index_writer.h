@@ -14,10 +14,12 @@
 
 namespace idxfmt {
 
-// Writes the whole index to out. A starting page, when given, follows the preamble
-// between setpage_prefix and setpage_suffix.
+// Writes the whole index to out: the table's records, which entries holds (with the
+// names of their inputs). A starting page, when given, follows the preamble between
+// setpage_prefix and setpage_suffix.
 void write_index(diagnostics& d, const style_params& style, const run_options& options,
-                 const code_page_tables& tables, index_entry* const* table, std::size_t count,
+                 const code_page_tables& tables, const entry_store& entries,
+                 index_entry* const* table, std::size_t count,
                  std::optional<std::string_view> start_page, out_stream& out);
 
 }  // namespace idxfmt

@@ -58,8 +58,14 @@ class line_text {
 
 struct writer_state {
   writer_state(diagnostics& diag, const style_params& style_in, const run_options& options_in,
-               const code_page_tables& tables_in, out_stream& out_in)
-      : d(diag), style(style_in), options(options_in), tables(tables_in), out(out_in) {
+               const code_page_tables& tables_in, const entry_store& entries_in,
+               out_stream& out_in)
+      : d(diag),
+        style(style_in),
+        options(options_in),
+        tables(tables_in),
+        entries(entries_in),
+        out(out_in) {
     line_buffer.reserve(2048);
     page_buffer.reserve(2048);
   }
@@ -70,6 +76,7 @@ struct writer_state {
   const style_params& style;
   const run_options& options;
   const code_page_tables& tables;
+  const entry_store& entries;  // where the records keep the names of their inputs
   out_stream& out;
 
   const index_entry* current_entry = nullptr;
@@ -94,12 +101,9 @@ struct writer_state {
   int32_t continuation_indent = 0;  // indent_length after a break inside the item
 };
 
-// One output warning: the head naming the entry and the next output line, the
-// message, and the count. Warnings go to the transcript only.
+// One output warning about an entry, at the next output line.
 inline void output_warning(writer_state& w, const index_entry& entry, std::string_view message) {
-  warning_head(w.d, input_file(w.d, entry), entry.input_line);
-  transcript_write(w.d, message);
-  ++w.d.counters.output_warnings;
+  output_warning(w.d, input_file(w.entries, entry), entry.input_line, message);
 }
 
 }  // namespace idxfmt

@@ -84,7 +84,7 @@ struct writer_fixture {
     set_key_texts(store, e, sort_views, actual_views, encap);
     e.key_class = key_class(e.sort_key(0));
     set_page(store, e, page, parse_page(page));
-    index_entry& kept = append_entry(store, e, keep_input_name(d, store, "t.idx"),
+    index_entry& kept = append_entry(store, e, keep_input_name(store, "t.idx"),
                                      line != 0 ? line : next_line);
     next_line = (line != 0 ? line : next_line) + 1;
     table.push_back(&kept);
@@ -101,7 +101,7 @@ struct writer_fixture {
 
   // Runs the writer over the table; returns the output index.
   const std::string& write() {
-    write_index(d, style, options, tables, table.data(), table.size(), start_page, out);
+    write_index(d, style, options, tables, store, table.data(), table.size(), start_page, out);
     return out.contents();
   }
 

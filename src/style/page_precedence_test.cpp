@@ -74,9 +74,13 @@ class ComputePageOffsets : public ::testing::Test {
   ComputePageOffsets() {
     d.transcript = &transcript;
     d.err = &err;
-    d.style_path = "doc.yst";
-    d.style_line = 4;
     d.dots_pending = false;
+  }
+  // A position in doc.yst after its first four lines.
+  style_cursor cursor(std::string_view bytes) {
+    style_cursor in{d, "doc.yst", bytes};
+    in.line = 4;
+    return in;
   }
   out_stream transcript;
   out_stream err;
@@ -89,13 +93,13 @@ TEST_F(ComputePageOffsets, RefusalDiscardsTheRestOfTheLineAndKeepsTheOffsets) {
   style.page_type_offsets = page_offsets_for("n");
   const offsets before = style.page_type_offsets;
   style.page_precedence = "rNa";
-  style_cursor in{d, " line_max 50\nnext"};
+  style_cursor in = cursor(" line_max 50\nnext");
   EXPECT_FALSE(compute_page_offsets(in, style));
   EXPECT_EQ(style.page_type_offsets, before);
   EXPECT_EQ(style.page_precedence, "rNa");
   EXPECT_EQ(in.bytes.substr(in.pos), "next");
   EXPECT_FALSE(in.attribute_ok);
-  EXPECT_EQ(d.style_line, 5);
+  EXPECT_EQ(in.line, 5);
   EXPECT_EQ(d.counters.style_errors, 1);
   EXPECT_EQ(transcript.contents(),
             "** Input style error (file = doc.yst, line = 5):\n"
@@ -106,21 +110,21 @@ TEST_F(ComputePageOffsets, RefusalDiscardsTheRestOfTheLineAndKeepsTheOffsets) {
 TEST_F(ComputePageOffsets, AcceptanceReplacesAllOffsetsAndReadsNothing) {
   style.page_type_offsets = page_offsets_for("A");
   style.page_precedence = "rnaRA";
-  style_cursor in{d, " line_max 50\n"};
+  style_cursor in = cursor(" line_max 50\n");
   EXPECT_TRUE(compute_page_offsets(in, style));
   EXPECT_EQ(style.page_type_offsets, (offsets{0, 20026, 10000, 20000, 30026}));
   EXPECT_EQ(in.pos, 0u);
   EXPECT_TRUE(in.attribute_ok);
-  EXPECT_EQ(d.style_line, 4);
+  EXPECT_EQ(in.line, 4);
   EXPECT_EQ(d.counters.style_errors, 0);
   EXPECT_EQ(transcript.contents(), "");
 }
 
 TEST_F(ComputePageOffsets, RefusalAtTheEndOfTheFileStillCountsTheLine) {
   style.page_precedence = "aa";
-  style_cursor in{d, ""};
+  style_cursor in = cursor("");
   EXPECT_FALSE(compute_page_offsets(in, style));
-  EXPECT_EQ(d.style_line, 5);
+  EXPECT_EQ(in.line, 5);
   EXPECT_EQ(style.page_type_offsets, style_params{}.page_type_offsets);
 }
 

@@ -16,16 +16,14 @@ void style_cursor::skip_rest_of_line() {
     int c = get();
     if (c == '\n') return;  // get() has counted it
     if (c == style_eof) {
-      count_up(d.style_line);
+      count_up(line);
       return;
     }
   }
 }
 
 void style_cursor::report(std::string_view message) {
-  style_error_head(d);
-  transcript_write(d, message);
-  count_up(d.counters.style_errors);
+  style_error(d, name, line, message);
   attribute_ok = false;
 }
 

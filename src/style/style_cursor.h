@@ -14,15 +14,12 @@ namespace idxfmt {
 // What the byte readers return at the end of the style file.
 inline constexpr int style_eof = -1;
 
-// Adds one to a counter, stopping at the largest 32-bit value instead of wrapping.
-inline void count_up(int32_t& counter) {
-  if (counter < INT32_MAX) ++counter;
-}
-
 struct style_cursor {
   diagnostics& d;
+  std::string_view name;   // the style file, as style error heads show it
   std::string_view bytes;  // the whole style file
   std::size_t pos = 0;     // the next byte to read
+  int32_t line = 0;        // lines read so far
   // On while the specifier being handled has met no error; it decides the dot.
   bool attribute_ok = true;
 
@@ -34,7 +31,7 @@ struct style_cursor {
     return c;
   }
 
-  // Consumes the next byte. Every line end counts in style_line the moment it is read.
+  // Consumes the next byte. Every line end counts in line the moment it is read.
   int get() {
     if (pos >= bytes.size()) return style_eof;
     unsigned char c = static_cast<unsigned char>(bytes[pos++]);
@@ -42,7 +39,7 @@ struct style_cursor {
       c = '\n';
       ++pos;
     }
-    if (c == '\n') count_up(d.style_line);
+    if (c == '\n') count_up(line);
     return c;
   }
 

@@ -348,9 +348,9 @@ void handle_attribute(style_cursor& in, style_params& style, const keyword_row& 
 }  // namespace
 
 void read_style_file(diagnostics& d, style_params& style, const code_page_tables& tables,
-                     std::string_view bytes) {
-  style_cursor in{d, bytes};
-  mirror_printf(d, "Scanning style file %s", d.style_path);
+                     std::string_view bytes, std::string_view name) {
+  style_cursor in{d, name, bytes};
+  mirror_printf(d, "Scanning style file %s", name);
 
   std::string specifier;
   specifier.reserve(specifier_max + 1);

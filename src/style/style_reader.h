@@ -9,9 +9,9 @@
 
 namespace idxfmt {
 
-// Reads the whole style file (its bytes, as text: CR LF reads as LF). d.style_path
-// must name it. Never fails: every problem is a counted style error.
+// Reads the whole style file (its bytes, as text: CR LF reads as LF) under its name.
+// Never fails: every problem is a counted style error.
 void read_style_file(diagnostics& d, style_params& style, const code_page_tables& tables,
-                     std::string_view bytes);
+                     std::string_view bytes, std::string_view name);
 
 }  // namespace idxfmt

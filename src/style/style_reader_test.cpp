@@ -48,8 +48,7 @@ struct style_run {
     d.err = &err;
     d.transcript = &transcript;
     d.verbose = verbose;
-    d.style_path = "doc.yst";
-    read_style_file(d, style, tables, text);
+    read_style_file(d, style, tables, text, "doc.yst");
   }
 
   // The transcript after the opening text.
