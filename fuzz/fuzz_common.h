@@ -88,7 +88,13 @@ inline void check_record(const index_entry& e) {
 inline int compare_all_keys(order_context& ctx, const index_entry& p, const index_entry& q) {
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, sort_key_of(p, level), sort_key_of(q, level));
-    if (r == 0) r = compare_keys(ctx, actual_key_of(p, level), actual_key_of(q, level));
+    if (r == 0) {
+      // Under --licr print keys are ordered by what their letter forms decode to.
+      std::string x, y;
+      r = ctx.licr == nullptr
+              ? compare_keys(ctx, actual_key_of(p, level), actual_key_of(q, level))
+              : compare_keys(ctx, print_order_key(ctx, p, level, x), print_order_key(ctx, q, level, y));
+    }
     if (r != 0) return r;
   }
   return 0;
@@ -162,7 +168,7 @@ struct pipeline {
     if (!options.letter_order) {
       // Without -l the key order is a consistent one, so the sorted table is in it.
       order_context ctx{d, charsets.tables(), options.german_sort, options.letter_order,
-                        style.range_open, style.range_close};
+                        style.range_open, style.range_close, options.licr};
       for (std::size_t k = 1; k < table.size(); ++k) {
         check(compare_all_keys(ctx, *table[k - 1], *table[k]) <= 0, "sorted table out of key order");
       }

@@ -42,7 +42,10 @@ struct index_entry {
   // When a text is longer than short_key_max, long_keys is set and the block begins
   // with all nine lengths as 16-bit values instead.
   uint8_t key_lengths[2 * key_levels + 1] = {};
-  bool long_keys = false;
+  bool long_keys : 1 = false;
+  // --licr: the main key begins with a letter form that became a Cyrillic letter, so
+  // its group heading is written as that form.
+  bool heading_from_form : 1 = false;
   uint8_t page_length = 0;
   int8_t field_count = 0;
   int16_t page_type = -9999;  // duplicate_type once the sort has marked the entry

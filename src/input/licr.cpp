@@ -1,132 +1,391 @@
-// Decoding of LaTeX's internal Russian letter forms in sort keys. A form is one of
-//   \cyrX or \CYRX, with one blank after it if there is one;
-//   {\cyrX} with that optional blank before the closing brace;
-//   \IeC {\cyrX} likewise, blanks allowed between \IeC and the brace.
-// A macro name is the whole run of letters after the backslash, so \cyrsh is never
-// \cyrs followed by h, and an unknown name is left as it stands.
+// Decoding of LaTeX's internal letter forms in sort keys. A form is one of
+//   a Cyrillic letter: \cyrX or \CYRX, also after \cyrchar, and \'\cyrg, \'\cyrk
+//     (and their capitals);
+//   a Latin letter with an accent: \` \' \^ \" \~ \= \. \u \v \H \c \k \r \d \b before a
+//     letter, a braced letter, \i or \j (\'e, \'{e}, \c c, \"\i);
+//   a Latin letter command: \ss \ae \AE \oe \OE \o \O \l \L \aa \AA \i \j \dh \DH \th
+//     \TH \ng \NG;
+// each bare, in braces ({\cyrX}, {\'e}) or inside \IeC {...}, blanks allowed before the
+// closing brace and between \IeC and its brace. A form that ends in a command name takes
+// one blank or an empty group {} after it. A command name is the whole run of letters
+// after the backslash, so \cyrsh is never \cyrs followed by h, and an unknown name is
+// left as it stands.
 #include "input/licr.h"
+
+#include <cstring>
 
 namespace idxfmt {
 
 namespace {
 
-// The letter names after \cyr (lower case) or \CYR (the same in upper case).
-constexpr std::string_view letter_names[licr_letter_count] = {
-    "a",  "b",  "v",  "g",     "d",  "e",   "yo",  "zh",    "z",  "i",     "ishrt",
-    "k",  "l",  "m",  "n",     "o",  "p",   "r",   "s",     "t",  "u",     "f",
-    "h",  "c",  "ch", "sh",    "shch", "hrdsn", "ery", "sftsn", "erev", "yu", "ya",
+#include "input/licr_compose.inc"
+
+// The Cyrillic letters with names: the name after \cyr (the capital's name is the same
+// in upper case after \CYR), and the small and capital letter. The last two have no
+// name of their own: they are \'\cyrg and \'\cyrk.
+struct cyrillic_letter {
+  std::string_view name;
+  uint32_t lower;
+  uint32_t upper;
 };
+
+constexpr cyrillic_letter cyrillic_letters[licr_cyrillic_count] = {
+    {"a", 0x430, 0x410},     {"b", 0x431, 0x411},     {"v", 0x432, 0x412},
+    {"g", 0x433, 0x413},     {"d", 0x434, 0x414},     {"e", 0x435, 0x415},
+    {"yo", 0x451, 0x401},    {"zh", 0x436, 0x416},    {"z", 0x437, 0x417},
+    {"i", 0x438, 0x418},     {"ishrt", 0x439, 0x419}, {"k", 0x43A, 0x41A},
+    {"l", 0x43B, 0x41B},     {"m", 0x43C, 0x41C},     {"n", 0x43D, 0x41D},
+    {"o", 0x43E, 0x41E},     {"p", 0x43F, 0x41F},     {"r", 0x440, 0x420},
+    {"s", 0x441, 0x421},     {"t", 0x442, 0x422},     {"u", 0x443, 0x423},
+    {"f", 0x444, 0x424},     {"h", 0x445, 0x425},     {"c", 0x446, 0x426},
+    {"ch", 0x447, 0x427},    {"sh", 0x448, 0x428},    {"shch", 0x449, 0x429},
+    {"hrdsn", 0x44A, 0x42A}, {"ery", 0x44B, 0x42B},   {"sftsn", 0x44C, 0x42C},
+    {"erev", 0x44D, 0x42D},  {"yu", 0x44E, 0x42E},    {"ya", 0x44F, 0x42F},
+    // Ukrainian, Belarusian, Serbian and Macedonian letters, and three old Russian ones.
+    {"dje", 0x452, 0x402},   {"ie", 0x454, 0x404},    {"dze", 0x455, 0x405},
+    {"ii", 0x456, 0x406},    {"yi", 0x457, 0x407},    {"je", 0x458, 0x408},
+    {"lje", 0x459, 0x409},   {"nje", 0x45A, 0x40A},   {"tshe", 0x45B, 0x40B},
+    {"ushrt", 0x45E, 0x40E}, {"dzhe", 0x45F, 0x40F},  {"gup", 0x491, 0x490},
+    {"yat", 0x463, 0x462},   {"fita", 0x473, 0x472},  {"izh", 0x475, 0x474},
+    {"", 0x453, 0x403},      {"", 0x45C, 0x40C},  // ѓ Ѓ, ќ Ќ
+};
+constexpr int acute_g = 48;  // ѓ
+constexpr int acute_k = 49;  // ќ
+constexpr int letter_g = 3;
+constexpr int letter_k = 11;
+
+// Where the 8-bit sets hold Cyrillic letters beyond the Russian ones: the letter's
+// place in cyrillic_letters, and its small and capital byte.
+struct extra_letter {
+  int letter;
+  uint8_t lower;
+  uint8_t upper;
+};
+
+// Windows code page 1251.
+constexpr extra_letter cp1251_extra[] = {
+    {33, 0x90, 0x80}, {34, 0xBA, 0xAA}, {35, 0xBE, 0xBD}, {36, 0xB3, 0xB2}, {37, 0xBF, 0xAF},
+    {38, 0xBC, 0xA3}, {39, 0x9A, 0x8A}, {40, 0x9C, 0x8C}, {41, 0x9E, 0x8E}, {42, 0xA2, 0xA1},
+    {43, 0x9F, 0x8F}, {44, 0xB4, 0xA5}, {48, 0x83, 0x81}, {49, 0x9D, 0x8D},
+};
+// IBM code page 866: Є є Ї ї Ў ў at 0xF2 to 0xF7.
+constexpr extra_letter cp866_extra[] = {{34, 0xF3, 0xF2}, {37, 0xF5, 0xF4}, {42, 0xF7, 0xF6}};
+
+// The accent commands, in the rows of licr_composed, with their combining marks.
+struct accent_command {
+  char name;
+  uint32_t mark;
+};
+constexpr accent_command accents[] = {
+    {'`', 0x300}, {'\'', 0x301}, {'^', 0x302}, {'"', 0x308}, {'~', 0x303},
+    {'=', 0x304}, {'.', 0x307},  {'u', 0x306}, {'v', 0x30C}, {'H', 0x30B},
+    {'c', 0x327}, {'k', 0x328},  {'r', 0x30A}, {'d', 0x323}, {'b', 0x331},
+};
+constexpr int acute = 1;
+
+// The Latin letter commands: the character, and the base letters an 8-bit set sorts it by.
+struct letter_command {
+  std::string_view name;
+  uint32_t character;
+  std::string_view base;
+};
+constexpr letter_command letter_commands[] = {
+    {"ss", 0xDF, "ss"},  {"ae", 0xE6, "ae"},  {"AE", 0xC6, "AE"},  {"oe", 0x153, "oe"},
+    {"OE", 0x152, "OE"}, {"o", 0xF8, "o"},    {"O", 0xD8, "O"},    {"l", 0x142, "l"},
+    {"L", 0x141, "L"},   {"aa", 0xE5, "a"},   {"AA", 0xC5, "A"},   {"i", 0x131, "i"},
+    {"j", 0x237, "j"},   {"dh", 0xF0, "d"},   {"DH", 0xD0, "D"},   {"th", 0xFE, "th"},
+    {"TH", 0xDE, "TH"},  {"ng", 0x14B, "ng"}, {"NG", 0x14A, "NG"},
+};
+constexpr int dotless_i = 11;
+constexpr int dotless_j = 12;
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The letter a macro name stands for: its place and case, or -1.
-int letter_of(std::string_view name, bool& upper) {
-  if (name.size() < 4) return -1;
+std::size_t skip_blanks(std::string_view text, std::size_t k) {
+  while (k < text.size() && is_blank(text[k])) ++k;
+  return k;
+}
+
+// The command at pos (a backslash): its name (a run of letters, or one other character)
+// and the position after it; false when the backslash ends the text.
+bool command_at(std::string_view text, std::size_t pos, std::string_view& name, std::size_t& end) {
+  if (pos >= text.size() || text[pos] != '\\' || pos + 1 >= text.size()) return false;
+  std::size_t k = pos + 1;
+  if (is_ascii_letter(text[k])) {
+    while (k < text.size() && is_ascii_letter(text[k])) ++k;
+  } else {
+    ++k;
+  }
+  name = text.substr(pos + 1, k - pos - 1);
+  end = k;
+  return true;
+}
+
+// What a form stands for.
+struct form {
+  enum kind_t { cyrillic, accented, letter } kind = cyrillic;
+  int index = 0;      // the Cyrillic letter, the accent or the letter command
+  bool upper = false; // a Cyrillic capital
+  char base = 0;      // the letter under the accent
+  std::size_t end = 0;
+};
+
+// The Cyrillic letter a command name stands for.
+bool cyrillic_name(std::string_view name, form& f) {
+  if (name.size() < 4) return false;
   std::string_view head = name.substr(0, 3);
   std::string_view rest = name.substr(3);
-  if (head == "cyr") {
-    upper = false;
-    for (int k = 0; k < licr_letter_count; ++k) {
-      if (rest == letter_names[k]) return k;
+  if (head != "cyr" && head != "CYR") return false;
+  const bool upper = head == "CYR";
+  for (int k = 0; k < acute_g; ++k) {
+    std::string_view n = cyrillic_letters[k].name;
+    if (rest.size() != n.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < n.size() && same; ++i) {
+      same = rest[i] == (upper ? upper_ascii(n[i]) : n[i]);
     }
-  } else if (head == "CYR") {
-    upper = true;
-    for (int k = 0; k < licr_letter_count; ++k) {
-      std::string_view n = letter_names[k];
-      if (rest.size() != n.size()) continue;
-      bool same = true;
-      for (std::size_t i = 0; i < n.size() && same; ++i) same = rest[i] == upper_ascii(n[i]);
-      if (same) return k;
+    if (same) {
+      f.kind = form::cyrillic;
+      f.index = k;
+      f.upper = upper;
+      return true;
     }
+  }
+  return false;
+}
+
+int letter_command_of(std::string_view name) {
+  for (int k = 0; k < static_cast<int>(std::size(letter_commands)); ++k) {
+    if (name == letter_commands[k].name) return k;
   }
   return -1;
 }
 
-// A letter macro at pos (a backslash): its letter, and the position after the macro
-// and the one blank that may follow it; -1 when there is none.
-int macro_at(std::string_view text, std::size_t pos, std::size_t& end, bool& upper) {
-  if (pos >= text.size() || text[pos] != '\\') return -1;
-  std::size_t k = pos + 1;
-  while (k < text.size() && is_ascii_letter(text[k])) ++k;
-  int letter = letter_of(text.substr(pos + 1, k - pos - 1), upper);
-  if (letter < 0) return -1;
-  if (k < text.size() && is_blank(text[k])) ++k;
-  end = k;
-  return letter;
+int accent_of(std::string_view name) {
+  if (name.size() != 1) return -1;
+  for (int k = 0; k < static_cast<int>(std::size(accents)); ++k) {
+    if (name[0] == accents[k].name) return k;
+  }
+  return -1;
 }
 
-// A braced letter macro at pos (an opening brace): the position after the closing one.
-int braced_at(std::string_view text, std::size_t pos, std::size_t& end, bool& upper) {
-  if (pos >= text.size() || text[pos] != '{') return -1;
-  std::size_t after;
-  int letter = macro_at(text, pos + 1, after, upper);
-  if (letter < 0 || after >= text.size() || text[after] != '}') return -1;
-  end = after + 1;
-  return letter;
+// After a form that ends in a command name: an empty group, or else one blank.
+std::size_t after_name(std::string_view text, std::size_t k) {
+  if (text.substr(k, 2) == "{}") return k + 2;
+  if (k < text.size() && is_blank(text[k])) return k + 1;
+  return k;
 }
 
-// \IeC {...} at pos (a backslash).
-int iec_at(std::string_view text, std::size_t pos, std::size_t& end, bool& upper) {
+// The argument of an accent command, from k: a letter, \i or \j, or (after \') one of
+// \cyrg \CYRG \cyrk \CYRK; bare or in braces.
+bool accent_argument(std::string_view text, std::size_t k, form& f) {
+  k = skip_blanks(text, k);
+  if (k >= text.size()) return false;
+  const bool braced = text[k] == '{';
+  if (braced) k = skip_blanks(text, k + 1);
+  if (k >= text.size()) return false;
+  if (is_ascii_letter(text[k])) {
+    f.kind = form::accented;
+    f.base = text[k++];
+  } else {
+    std::string_view name;
+    std::size_t end;
+    if (!command_at(text, k, name, end)) return false;
+    const int command = letter_command_of(name);
+    form cyr;
+    if (command == dotless_i || command == dotless_j) {
+      f.kind = form::accented;
+      f.base = command == dotless_i ? 'i' : 'j';
+    } else if (f.index == acute && cyrillic_name(name, cyr) &&
+               (cyr.index == letter_g || cyr.index == letter_k)) {
+      f.kind = form::cyrillic;
+      f.upper = cyr.upper;
+      f.index = cyr.index == letter_g ? acute_g : acute_k;
+    } else {
+      return false;
+    }
+    k = braced ? end : after_name(text, end);
+  }
+  if (braced) {
+    k = skip_blanks(text, k);
+    if (k >= text.size() || text[k] != '}') return false;
+    ++k;
+  }
+  f.end = k;
+  return true;
+}
+
+// A form without braces around it, at pos (a backslash).
+bool bare_form_at(std::string_view text, std::size_t pos, form& f) {
+  std::string_view name;
+  std::size_t end;
+  if (!command_at(text, pos, name, end)) return false;
+  if (name == "cyrchar") {
+    std::size_t next = skip_blanks(text, end);
+    if (!command_at(text, next, name, end)) return false;
+    if (!cyrillic_name(name, f)) return false;
+    f.end = after_name(text, end);
+    return true;
+  }
+  if (cyrillic_name(name, f)) {
+    f.end = after_name(text, end);
+    return true;
+  }
+  const int command = letter_command_of(name);
+  if (command >= 0) {
+    f.kind = form::letter;
+    f.index = command;
+    f.end = after_name(text, end);
+    return true;
+  }
+  const int accent = accent_of(name);
+  if (accent < 0) return false;
+  f.index = accent;
+  return accent_argument(text, end, f);
+}
+
+// A bare form in braces from pos (the brace), blanks allowed before the closing one.
+bool braced_form_at(std::string_view text, std::size_t pos, form& f) {
+  if (pos >= text.size() || text[pos] != '{') return false;
+  std::size_t k = skip_blanks(text, pos + 1);
+  if (!bare_form_at(text, k, f)) return false;
+  k = skip_blanks(text, f.end);
+  if (k >= text.size() || text[k] != '}') return false;
+  f.end = k + 1;
+  return true;
+}
+
+// Any form at pos.
+bool form_at(std::string_view text, std::size_t pos, form& f) {
+  if (text[pos] == '{') return braced_form_at(text, pos, f);
   constexpr std::string_view ieC = "\\IeC";
-  if (text.substr(pos, ieC.size()) != ieC) return -1;
-  std::size_t k = pos + ieC.size();
-  if (k < text.size() && is_ascii_letter(text[k])) return -1;  // a longer macro name
-  while (k < text.size() && is_blank(text[k])) ++k;
-  return braced_at(text, k, end, upper);
+  if (text.substr(pos, ieC.size()) == ieC &&
+      (pos + ieC.size() == text.size() || !is_ascii_letter(text[pos + ieC.size()]))) {
+    return braced_form_at(text, skip_blanks(text, pos + ieC.size()), f);
+  }
+  return bare_form_at(text, pos, f);
+}
+
+int column_of(char letter) {
+  return letter <= 'Z' ? letter - 'A' : 26 + (letter - 'a');
+}
+
+// Appends what a form becomes; false when the set has no such letter (the form then
+// stays as written).
+bool append_decoded(const form& f, const licr_letters& letters, licr_purpose purpose,
+                    std::string& out) {
+  switch (f.kind) {
+    case form::cyrillic: {
+      const std::string& bytes = f.upper ? letters.upper[f.index] : letters.lower[f.index];
+      if (bytes.empty()) return false;
+      out.append(bytes);
+      return true;
+    }
+    case form::accented: {
+      const accent_command& a = accents[f.index];
+      if (letters.utf8) {
+        const uint32_t composed = licr_composed[f.index][column_of(f.base)];
+        if (composed != 0) {
+          append_utf8(out, composed);
+        } else {
+          out.push_back(f.base);
+          append_utf8(out, a.mark);
+        }
+      } else if (purpose == licr_purpose::sort_text) {
+        out.push_back(f.base);
+      } else {
+        out.push_back('\\');
+        out.push_back(a.name);
+        out.push_back('{');
+        out.push_back(f.base);
+        out.push_back('}');
+      }
+      return true;
+    }
+    case form::letter: {
+      const letter_command& c = letter_commands[f.index];
+      if (letters.utf8) {
+        append_utf8(out, c.character);
+      } else if (purpose == licr_purpose::sort_text) {
+        out.append(c.base);
+      } else {
+        out.append("{\\");
+        out.append(c.name);
+        out.push_back('}');
+      }
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 licr_letters licr_letters_for(const code_page_tables& builtin) {
   licr_letters letters;
+  letters.utf8 = builtin.utf8;
+  if (builtin.utf8) {
+    for (int k = 0; k < licr_cyrillic_count; ++k) {
+      append_utf8(letters.lower[k], cyrillic_letters[k].lower);
+      append_utf8(letters.upper[k], cyrillic_letters[k].upper);
+    }
+    return letters;
+  }
   for (int k = 0; k < licr_letter_count; ++k) {
-    // The lower-case letter is the one that weighs its place in the alphabet.
+    // The small letter is the one that weighs its place in the alphabet.
     const int32_t weight = 401 + k;
-    if (builtin.utf8) {
-      for (uint32_t i = 0; i < cyrillic_block_size; ++i) {
-        const uint32_t c = cyrillic_block_first + i;
-        if (builtin.block_sort_weights[i] == weight && builtin.block_letter_flags[i] == 0) {
-          append_utf8(letters.lower[k], c);
-          append_utf8(letters.upper[k], upper_char(builtin, c));
-        }
-      }
-    } else {
-      for (int b = 0x80; b < 0x100; ++b) {
-        if (builtin.sort_weights[b] == weight && builtin.letter_flags[b] == 0) {
-          letters.lower[k].push_back(static_cast<char>(b));
-          letters.upper[k].push_back(static_cast<char>(builtin.upper_map[b]));
-        }
+    for (int b = 0x80; b < 0x100; ++b) {
+      if (builtin.sort_weights[b] == weight && builtin.letter_flags[b] == 0) {
+        letters.lower[k].push_back(static_cast<char>(b));
+        letters.upper[k].push_back(static_cast<char>(builtin.upper_map[b]));
       }
     }
   }
+  // The other letters where the set has them: Windows code page 1251 and IBM code page
+  // 866 are told apart by the byte their small а has.
+  auto add = [&letters](const auto& extras) {
+    for (const extra_letter& x : extras) {
+      letters.lower[x.letter].assign(1, static_cast<char>(x.lower));
+      letters.upper[x.letter].assign(1, static_cast<char>(x.upper));
+    }
+  };
+  if (letters.lower[0] == "\xE0") add(cp1251_extra);
+  if (letters.lower[0] == "\xA0") add(cp866_extra);
   return letters;
 }
 
-bool decode_licr(std::string_view text, const licr_letters& letters, std::string& out) {
+bool decode_licr(std::string_view text, const licr_letters& letters, std::string& out,
+                 licr_purpose purpose, bool* first_cyrillic) {
   if (text.find('\\') == std::string_view::npos) return false;
-  std::string decoded;
+  // A form begins with a backslash or with a brace.
+  std::size_t pos = text.find_first_of("\\{");
+  std::string decoded(text.substr(0, pos));
   bool replaced = false;
-  std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = 0;
-    bool upper = false;
-    int letter = -1;
-    if (text[pos] == '\\') {
-      letter = iec_at(text, pos, end, upper);
-      if (letter < 0) letter = macro_at(text, pos, end, upper);
-    } else if (text[pos] == '{') {
-      letter = braced_at(text, pos, end, upper);
-    }
-    if (letter < 0) {
-      decoded.push_back(text[pos++]);
+    const char c = text[pos];
+    form f;
+    if ((c == '\\' || c == '{') && form_at(text, pos, f)) {
+      if (append_decoded(f, letters, purpose, decoded)) {
+        if (pos == 0 && first_cyrillic != nullptr) *first_cyrillic = f.kind == form::cyrillic;
+        replaced = true;
+      } else {
+        decoded.append(text.substr(pos, f.end - pos));  // the set has no such letter
+      }
+      pos = f.end;
       continue;
     }
-    decoded.append(upper ? letters.upper[letter] : letters.lower[letter]);
-    pos = end;
-    replaced = true;
+    std::string_view name;
+    std::size_t end;
+    if (c == '\\' && command_at(text, pos, name, end)) {
+      // Another command is copied whole, so that its name is never read as a form.
+      decoded.append(text.substr(pos, end - pos));
+      pos = end;
+      continue;
+    }
+    decoded.push_back(c);
+    ++pos;
   }
   if (replaced) out = std::move(decoded);
   return replaced;
@@ -136,10 +395,12 @@ void decode_licr_keys(entry_store& store, index_entry& e, const licr_letters& le
   std::string decoded[key_levels];
   std::string_view sort[key_levels], actual[key_levels];
   bool changed = false;
+  bool first_cyrillic = false;
   for (int level = 0; level < key_levels; ++level) {
     sort[level] = e.sort_key(level);
     actual[level] = e.actual_key(level);
-    if (decode_licr(sort[level], letters, decoded[level])) {
+    if (decode_licr(sort[level], letters, decoded[level], licr_purpose::sort_text,
+                    level == 0 ? &first_cyrillic : nullptr)) {
       // The index prints what the document wrote.
       if (actual[level].empty()) actual[level] = sort[level];
       sort[level] = decoded[level];
@@ -147,6 +408,34 @@ void decode_licr_keys(entry_store& store, index_entry& e, const licr_letters& le
     }
   }
   if (changed) set_key_texts(store, e, sort, actual, e.encap_text());
+  e.heading_from_form = first_cyrillic;
+}
+
+std::string_view licr_print_identity(std::string_view sort_key, std::string_view actual_key,
+                                     const licr_letters& letters, std::string& scratch) {
+  if (!decode_licr(actual_key, letters, scratch, licr_purpose::same_text)) return actual_key;
+  if (std::string_view(scratch) == sort_key) return {};
+  return scratch;
+}
+
+std::string licr_heading(const licr_letters& letters, uint32_t letter, bool upper) {
+  std::string bytes;
+  if (letters.utf8) {
+    append_utf8(bytes, letter);
+  } else if (letter < 0x100) {
+    bytes.push_back(static_cast<char>(letter));
+  }
+  for (int k = 0; k < licr_cyrillic_count; ++k) {
+    if (letters.lower[k].empty() || (bytes != letters.lower[k] && bytes != letters.upper[k])) {
+      continue;
+    }
+    std::string name = k == acute_g ? "g" : (k == acute_k ? "k" : std::string(cyrillic_letters[k].name));
+    if (upper) {
+      for (char& ch : name) ch = upper_ascii(ch);
+    }
+    return std::string(k >= acute_g ? "{\\'\\" : "{\\") + (upper ? "CYR" : "cyr") + name + "}";
+  }
+  return {};
 }
 
 }  // namespace idxfmt

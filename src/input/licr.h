@@ -1,9 +1,11 @@
-// LaTeX's internal forms of the Russian letters in sort keys (\cyra ... \CYRYA, also
-// inside \IeC {...} or {...}), decoded into the letters of the character set in force
-// so that such keys sort, group and head like keys written with letters.
+// LaTeX's internal letter forms in sort keys (\cyra ... \CYRYA and the other Cyrillic
+// names, \'e, \"{o}, \c c, \ss, \o, ..., also inside \IeC {...} or {...}), decoded into
+// the letters of the character set in force so that such keys sort, group and head like
+// keys written with letters, and the same key typed either way is one item.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,24 +14,50 @@
 
 namespace idxfmt {
 
+// The 33 Russian letters come first, in alphabet order (а б в г д е ё ж з и й к л м н о
+// п р с т у ф х ц ч ш щ ъ ы ь э ю я); then the other Cyrillic letters that have names.
 inline constexpr int licr_letter_count = 33;
+inline constexpr int licr_cyrillic_count = 50;
 
-// The bytes of each Russian letter in the character set in force, in alphabet order
-// (а б в г д е ё ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я).
+// The bytes of each Cyrillic letter in the character set in force; empty where the set
+// has no such letter (the form then stays as written). Latin letters with accents become
+// UTF-8 characters in a UTF-8 set and their base letters in an 8-bit one.
 struct licr_letters {
-  std::array<std::string, licr_letter_count> lower;
-  std::array<std::string, licr_letter_count> upper;
+  std::array<std::string, licr_cyrillic_count> lower;
+  std::array<std::string, licr_cyrillic_count> upper;
+  bool utf8 = false;
 };
 
-// The Russian letters of a built-in character set (its tables before any -z).
+// The letters of a built-in character set (its tables before any -z).
 licr_letters licr_letters_for(const code_page_tables& builtin);
 
-// Writes text with every internal letter form replaced by its letter into out;
-// false (and out untouched) when the text holds none.
-bool decode_licr(std::string_view text, const licr_letters& letters, std::string& out);
+// What a text is decoded for. sort_text: the sort key (a Latin letter with accents
+// becomes its base letters in an 8-bit set). same_text: a form of the text that two
+// spellings of one key share and two different keys never do (in an 8-bit set a Latin
+// letter with accents becomes one fixed spelling of its form, such as \'{e}).
+enum class licr_purpose { sort_text, same_text };
+
+// Writes text with every letter form replaced by its letter into out; false (and out
+// untouched) when the text holds none. first_cyrillic, when given, is set when the text
+// begins with a form that became a Cyrillic letter of the set.
+bool decode_licr(std::string_view text, const licr_letters& letters, std::string& out,
+                 licr_purpose purpose = licr_purpose::sort_text, bool* first_cyrillic = nullptr);
 
 // Decodes the sort key of every level of e. A level whose key changed and that has
-// no print form of its own keeps the key as written as its print form.
+// no print form of its own keeps the key as written as its print form. Marks e when its
+// main key begins with a form that became a Cyrillic letter (its heading is that form).
 void decode_licr_keys(entry_store& store, index_entry& e, const licr_letters& letters);
+
+// The text by which a level's print form is told apart from another entry's: the print
+// key as stored, or, when it holds letter forms, the same_text decoding of it, and the
+// empty text when that is just the sort key (so that an entry typed in letters, which
+// has no print key, and one typed in forms are alike). Uses scratch for the decoding.
+std::string_view licr_print_identity(std::string_view sort_key, std::string_view actual_key,
+                                     const licr_letters& letters, std::string& scratch);
+
+// The heading a decoded Cyrillic letter is written as: {\CYRX} (upper) or {\cyrx}, for a
+// letter given by its character value in the set (either case); empty when the value is
+// no Cyrillic letter with a name.
+std::string licr_heading(const licr_letters& letters, uint32_t letter, bool upper);
 
 }  // namespace idxfmt

@@ -42,7 +42,7 @@ TEST(Licr, DecodesEveryForm) {
       {"\\cyrx", ""},                              // unknown name
       {"\\cyrab", ""},                             // \cyrab is not \cyra b
       {"\\Cyra \\cyr \\CYRa", ""},                 // wrong case or no letter name
-      {"\\IeC {\\\"a}", ""},                       // \IeC around something else
+      {"\\IeC {\\textbf x}", ""},                  // \IeC around something else
       {"{\\cyra \\cyrb }", "{\xE0\xE1}"},          // two letters in one group: bare forms
       {"\\IeCx{\\cyra}", "\\IeCx\xE0"},            // \IeCx is another macro
       {"plain", ""},

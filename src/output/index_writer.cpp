@@ -3,6 +3,7 @@
 // hands each entry's page to the page lists.
 #include "output/index_writer.h"
 
+#include "input/licr.h"
 #include "output/page_list.h"
 #include "output/writer_state.h"
 
@@ -27,8 +28,15 @@ void write_heading(writer_state& w, uint32_t letter) {
   int32_t cls = w.current_entry->key_class;
   if (cls == key_class_letter) {
     std::string heading;
-    append_char(w.tables, heading,
-                positive ? upper_char(w.tables, letter) : lower_char(w.tables, letter));
+    // A letter that the key wrote as a Cyrillic letter form is headed by that form, which
+    // the document reads whatever its encoding.
+    if (w.options.licr != nullptr && w.current_entry->heading_from_form) {
+      heading = licr_heading(*w.options.licr, letter, positive);
+    }
+    if (heading.empty()) {
+      append_char(w.tables, heading,
+                  positive ? upper_char(w.tables, letter) : lower_char(w.tables, letter));
+    }
     w.out.write(heading);
   } else if (cls == key_class_symbol) {
     w.out.write(positive ? s.symhead_positive : s.symhead_negative);
@@ -108,10 +116,18 @@ void start_key(writer_state& w) {
 }
 
 // The first level at which two entries' keys differ (sort form first, then print
-// form); key_levels when all are equal.
-int first_difference(const index_entry& x, const index_entry& y) {
+// form); key_levels when all are equal. Under --licr print forms that decode alike
+// are equal: the same key typed in letters and in letter forms is one item.
+int first_difference(const writer_state& w, const index_entry& x, const index_entry& y) {
   for (int l = 0; l < key_levels; ++l) {
-    if (x.sort_key(l) != y.sort_key(l) || x.actual_key(l) != y.actual_key(l)) return l;
+    if (x.sort_key(l) != y.sort_key(l)) return l;
+    if (x.actual_key(l) == y.actual_key(l)) continue;
+    if (w.options.licr == nullptr) return l;
+    std::string x_scratch, y_scratch;
+    if (licr_print_identity(x.sort_key(l), x.actual_key(l), *w.options.licr, x_scratch) !=
+        licr_print_identity(y.sort_key(l), y.actual_key(l), *w.options.licr, y_scratch)) {
+      return l;
+    }
   }
   return key_levels;
 }
@@ -134,7 +150,7 @@ void process_entry(writer_state& w, const index_entry& entry) {
     begin_item(w, {});
   } else {
     w.previous_level = w.item_level;
-    w.item_level = first_difference(entry, *w.previous_entry);
+    w.item_level = first_difference(w, entry, *w.previous_entry);
     if (w.item_level < key_levels) {
       start_key(w);
     } else {

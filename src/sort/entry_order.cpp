@@ -136,8 +136,8 @@ std::vector<sort_slot> make_slots(const order_context& ctx, index_entry* const* 
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
                   const code_page_tables& tables, index_entry** table, std::size_t count) {
   mirror_write(d, "Sorting entries...");
-  order_context ctx{d, tables, options.german_sort, options.letter_order, style.range_open,
-                    style.range_close};
+  order_context ctx{d, tables, options.german_sort, options.letter_order,
+                    style.range_open, style.range_close, options.licr};
   std::vector<sort_slot> slots = make_slots(ctx, table, count);
   sort_slots(d, ctx, options, slots);
   for (std::size_t k = 0; k < count; ++k) table[k] = slots[k].entry;
@@ -146,8 +146,8 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
                   const code_page_tables& tables, std::vector<index_entry*>& table) {
   mirror_write(d, "Sorting entries...");
-  order_context ctx{d, tables, options.german_sort, options.letter_order, style.range_open,
-                    style.range_close};
+  order_context ctx{d, tables, options.german_sort, options.letter_order,
+                    style.range_open, style.range_close, options.licr};
   std::vector<sort_slot> slots = make_slots(ctx, table.data(), table.size());
   // The slots hold the entries while they are sorted: the table's memory is given back
   // meanwhile, so that a large index needs one of the two at a time.
@@ -177,10 +177,27 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
   if (same_key_texts(*p, *q)) return order_pages(ctx, p, q, duplicate);
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
-    if (r == 0) r = compare_keys(ctx, p->actual_key(level), q->actual_key(level));
+    if (r == 0) {
+      const std::string_view x = p->actual_key(level);
+      const std::string_view y = q->actual_key(level);
+      if (ctx.licr == nullptr || x == y) {
+        r = compare_keys(ctx, x, y);
+      } else {
+        // The same key typed in letters and in letter forms is one key.
+        thread_local std::string x_scratch, y_scratch;
+        r = compare_keys(ctx, print_order_key(ctx, *p, level, x_scratch),
+                         print_order_key(ctx, *q, level, y_scratch));
+      }
+    }
     if (r != 0) return r;
   }
   return order_pages(ctx, p, q, duplicate);
+}
+
+std::string_view print_order_key(const order_context& ctx, const index_entry& e, int level,
+                                 std::string& scratch) {
+  if (ctx.licr == nullptr) return e.actual_key(level);
+  return licr_print_identity(e.sort_key(level), e.actual_key(level), *ctx.licr, scratch);
 }
 
 order_prefixes::order_prefixes(const order_context& ctx)

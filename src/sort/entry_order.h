@@ -10,6 +10,7 @@
 #include "base/transcript.h"
 #include "charset/code_page.h"
 #include "input/index_entry.h"
+#include "input/licr.h"
 #include "style/style_params.h"
 
 namespace idxfmt {
@@ -21,6 +22,8 @@ struct order_context {
   bool letter_order;
   char range_open;
   char range_close;
+  // --licr: print keys that hold letter forms are ordered by what they decode to.
+  const licr_letters* licr = nullptr;
 };
 
 // Sorts the entry table in place, with the progress line and the comparison count.
@@ -65,6 +68,12 @@ class order_prefixes {
   uint8_t block_rank_[cyrillic_block_size] = {};
   uint8_t other_rank_ = 0;
 };
+
+// The text by which the comparator orders the print key of one level of e: the print
+// key itself, or under --licr its decoded form (empty when it is just the sort key), for
+// which scratch may be used.
+std::string_view print_order_key(const order_context& ctx, const index_entry& e, int level,
+                                 std::string& scratch);
 
 // The stages of the comparator; each result counts by its sign only.
 // Two keys of one level and kind: the empty key first, then symbols, numbers and
