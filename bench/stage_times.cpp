@@ -1,10 +1,14 @@
 // Times each stage of one whole run in-process on a raw index file: scanning,
-// sorting and writing (to memory), so that the stages can be weighed against each
-// other and against sorting the file's lines with sort(1).
+// sorting and writing (to a file, as a run writes its index), so that the stages can
+// be weighed against each other and against sorting the file's lines with sort(1).
 //
-//   idxfmt_stage_times FILE [-koi|-win|-alt]
+//   idxfmt_stage_times FILE [-koi|-win|-alt|-utf8] [--threads=N] [-o OUT]
+//
+// OUT defaults to /dev/null; --threads as for the program (default: the processors,
+// at most 8).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "base/out_stream.h"
@@ -16,7 +20,7 @@ int main(int argc, char** argv) {
   using namespace idxfmt;
   using clock = std::chrono::steady_clock;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE [-koi|-win|-alt]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE [-koi|-win|-alt|-utf8] [--threads=N] [-o OUT]\n", argv[0]);
     return 2;
   }
   out_stream err, transcript, output;
@@ -25,31 +29,51 @@ int main(int argc, char** argv) {
   d.transcript = &transcript;
   d.verbose = false;
   index_builder builder(d);
-  if (argc > 2) {
-    std::string cp = argv[2];
-    select_code_page(builder.charsets(), cp == "-koi"   ? code_page::koi
-                                         : cp == "-win" ? code_page::win
-                                                        : code_page::alt);
+  std::string out_name = "/dev/null";
+  for (int k = 2; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "-koi" || arg == "-win" || arg == "-alt" || arg == "-utf8") {
+      select_code_page(builder.charsets(), arg == "-koi"   ? code_page::koi
+                                           : arg == "-win" ? code_page::win
+                                           : arg == "-utf8" ? code_page::utf8
+                                                            : code_page::alt);
+    } else if (arg.rfind("--threads=", 0) == 0) {
+      builder.options().threads = std::atoi(arg.c_str() + 10);
+    } else if (arg == "-o" && k + 1 < argc) {
+      out_name = argv[++k];
+    } else {
+      std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
+      return 2;
+    }
   }
+  const int fd = create_output_file(out_name);
+  if (fd < 0) {
+    std::fprintf(stderr, "cannot create %s\n", out_name.c_str());
+    return 1;
+  }
+  output.attach_fd(fd, true);
 
+  auto t0 = clock::now();
   input_bytes bytes;
   if (!bytes.load(argv[1])) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 1;
   }
-  auto t0 = clock::now();
   builder.scan(bytes.view(), argv[1]);
   auto t1 = clock::now();
-  bool any = builder.sort("memory");
+  bool any = builder.sort("out");
   auto t2 = clock::now();
   if (any) builder.write(output, std::nullopt);
+  if (!output.close()) {
+    std::fprintf(stderr, "cannot write %s\n", out_name.c_str());
+    return 1;
+  }
   auto t3 = clock::now();
   auto ms = [](clock::duration x) {
     return std::chrono::duration<double, std::milli>(x).count();
   };
-  std::printf("entries %zu  scan %.1f ms  sort %.1f ms (%lld comparisons)  write %.1f ms  (%zu bytes)\n",
+  std::printf("entries %zu  read+scan %.1f ms  sort %.1f ms (%lld comparisons)  write %.1f ms\n",
               builder.sorted_table().size(), ms(t1 - t0), ms(t2 - t1),
-              static_cast<long long>(builder.counters().comparisons), ms(t3 - t2),
-              output.contents().size());
+              static_cast<long long>(builder.counters().comparisons), ms(t3 - t2));
   return 0;
 }
