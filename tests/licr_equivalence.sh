@@ -49,10 +49,15 @@ for fixture in "${fixtures[@]}"; do
       (cd "$work/b" && "$prog" -q "${flags[@]}" doc) || { echo "FAIL: letters run failed"; failures=$((failures + 1)); continue; }
       perl "$here/licr/decode.pl" "$encoding" < "$work/a/doc.ind" > "$work/a/decoded.ind"
       runs=$((runs + 1))
-      if ! cmp -s "$work/a/decoded.ind" "$work/b/doc.ind" || ! cmp -s "$work/a/doc.ilg" "$work/b/doc.ilg"; then
+      # A hint speaks of its own file's bytes, which differ here by design (a UTF-8 file
+      # with letter forms decodes into a mix of UTF-8 and the code page), so hints are
+      # left out of the comparison of the transcripts.
+      grep -v '^Hint: ' "$work/a/doc.ilg" > "$work/a/nohint.ilg"
+      grep -v '^Hint: ' "$work/b/doc.ilg" > "$work/b/nohint.ilg"
+      if ! cmp -s "$work/a/decoded.ind" "$work/b/doc.ind" || ! cmp -s "$work/a/nohint.ilg" "$work/b/nohint.ilg"; then
         echo "FAIL: $(basename "$fixture") ${flags[*]} ($variant)"
         diff <(iconv -f "$encoding" -t UTF-8 "$work/a/decoded.ind") <(iconv -f "$encoding" -t UTF-8 "$work/b/doc.ind") | head -10
-        diff "$work/a/doc.ilg" "$work/b/doc.ilg" | head -6
+        diff "$work/a/nohint.ilg" "$work/b/nohint.ilg" | head -6
         failures=$((failures + 1))
       fi
     done

@@ -190,6 +190,11 @@ struct e2e_case {
   bool has_indexstyle = false;
   std::string indexstyle;
   bool other_environment = false;
+  // The case needs what only the case runner gives: a starting folder of its own, or
+  // the folder of the shipped styles beside the built program.
+  bool runner_only = false;
+  // The case's run gives a hint, which is about the code page its bytes are read in.
+  bool gives_hint = false;
   file_map input;
   outcome expected;
 };
@@ -230,6 +235,14 @@ std::vector<e2e_case> read_cases() {
     c.expected.out = read_file(dir / "expected" / "stdout");
     c.expected.err = read_file(dir / "expected" / "stderr");
     c.expected.created = files_below(dir / "expected" / "files");
+    std::vector<const std::string*> texts = {&c.expected.out, &c.expected.err};
+    for (const auto& [name, bytes] : c.expected.created) texts.push_back(&bytes);
+    c.runner_only = fs::exists(dir / "cwd");
+    for (const std::string* text : texts) {
+      if (text->find("@SHIPPED_STYLES@") != std::string::npos) c.runner_only = true;
+      if (text->find("\nHint: ") != std::string::npos) c.gives_hint = true;
+    }
+    if (c.runner_only) continue;
     cases.push_back(c);
   }
   std::sort(cases.begin(), cases.end(),
@@ -291,7 +304,8 @@ TEST(Utf8Runs, AsciiCasesGiveTheSameBytesWithUtf8) {
 TEST(Utf8Runs, Cp1251CasesConvertedToUtf8) {
   int ran = 0;
   for (const e2e_case& c : read_cases()) {
-    if (case_is_ascii(c) || std::find(c.args.begin(), c.args.end(), "-win") == c.args.end()) {
+    if (case_is_ascii(c) || c.gives_hint ||
+        std::find(c.args.begin(), c.args.end(), "-win") == c.args.end()) {
       continue;
     }
     file_map input;
@@ -393,7 +407,7 @@ std::vector<fs::path> corpus_files(const fs::path& dir, std::string_view extensi
 }
 
 TEST(Utf8Runs, CorpusAsciiFilesGiveTheSameBytesWithUtf8) {
-  if (!corpus_present()) GTEST_SKIP() << "no corpus at " << corpus_dir;
+  if (!corpus_present()) GTEST_SKIP() << "../shared/corpus not found";
   std::vector<fs::path> ascii_indexes;
   for (const fs::path& idx : corpus_files(corpus_dir / "idx", ".idx")) {
     const std::string bytes = read_file(idx);
@@ -441,7 +455,7 @@ TEST(Utf8Runs, CorpusAsciiFilesGiveTheSameBytesWithUtf8) {
 
 // The corpus's Russian indexes in each 8-bit code page against their UTF-8 conversion.
 TEST(Utf8Runs, CorpusRussianIndexesAgreeWithTheirUtf8Twins) {
-  if (!corpus_present()) GTEST_SKIP() << "no corpus at " << corpus_dir;
+  if (!corpus_present()) GTEST_SKIP() << "../shared/corpus not found";
   int found = 0;
   for (const fs::path& idx : corpus_files(corpus_dir / "idx", ".idx")) {
     const std::string name = idx.stem().string();
@@ -470,7 +484,7 @@ TEST(Utf8Runs, CorpusRussianIndexesAgreeWithTheirUtf8Twins) {
 // Every corpus index, whatever its encoding (UTF-8 in many languages, CJK, LICR), runs
 // to its end with -utf8 and writes its index and transcript.
 TEST(Utf8Runs, EveryCorpusIndexRunsWithUtf8) {
-  if (!corpus_present()) GTEST_SKIP() << "no corpus at " << corpus_dir;
+  if (!corpus_present()) GTEST_SKIP() << "../shared/corpus not found";
   for (const fs::path& idx : corpus_files(corpus_dir / "idx", ".idx")) {
     for (const char* z : {"-q", "-z"}) {
       const outcome o = run_with_files({{"doc.idx", read_file(idx)}}, {"-q", "-utf8", z, "doc"});

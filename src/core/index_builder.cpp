@@ -2,6 +2,7 @@
 #include "core/index_builder.h"
 
 #include "base/fatal.h"
+#include "input/reading_hint.h"
 #include "output/index_writer.h"
 #include "sort/entry_order.h"
 #include "style/style_reader.h"
@@ -18,7 +19,24 @@ void index_builder::read_style(std::string_view bytes, std::string_view name) {
 }
 
 void index_builder::scan(std::string_view bytes, std::string_view name, scan_release release) {
-  scan_index_file(d_, style_, options_, entries_, bytes, name, release);
+  // The hints survey the bytes as the scanner goes, each part before the caller may
+  // give it back, and are written after the input's summary line.
+  struct scan_progress {
+    reading_survey survey;
+    scan_release caller;
+  } progress{reading_survey(bytes), release};
+  scan_release surveyed;
+  surveyed.release = [](void* context, std::size_t consumed) {
+    auto* p = static_cast<scan_progress*>(context);
+    p->survey.advance(consumed);
+    if (p->caller.release != nullptr) p->caller.release(p->caller.context, consumed);
+  };
+  surveyed.context = &progress;
+  scan_index_file(d_, style_, options_, entries_, bytes, name, surveyed);
+  progress.survey.advance(bytes.size());
+  const std::string hints = reading_hint_lines(
+      name, progress.survey.verdict(charsets_.selected, options_.licr != nullptr));
+  if (!hints.empty()) mirror_write(d_, hints);
   ++inputs_scanned_;
 }
 

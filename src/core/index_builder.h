@@ -42,7 +42,8 @@ class index_builder {
   // Reads a style text into the style parameters; name is what style error heads show.
   void read_style(std::string_view bytes, std::string_view name);
 
-  // Scans one input's bytes under its name (which is kept with the records).
+  // Scans one input's bytes under its name (which is kept with the records), then, after
+  // its summary line, writes the hints for an input that seems read the wrong way.
   void scan(std::string_view bytes, std::string_view name, scan_release release = {});
 
   // Ends the run's input: the totals line when several inputs were read, then, with

@@ -323,6 +323,14 @@ bool append_decoded(const form& f, const licr_letters& letters, licr_purpose pur
 
 }  // namespace
 
+bool licr_form_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size() || text[pos] != '\\') return false;
+  form f;
+  constexpr std::string_view ieC = "\\IeC";
+  if (text.substr(pos, ieC.size()) == ieC) return form_at(text, pos, f);
+  return bare_form_at(text, pos, f) && f.kind == form::cyrillic;
+}
+
 licr_letters licr_letters_for(const code_page_tables& builtin) {
   licr_letters letters;
   letters.utf8 = builtin.utf8;

@@ -31,6 +31,10 @@ struct licr_letters {
 // The letters of a built-in character set (its tables before any -z).
 licr_letters licr_letters_for(const code_page_tables& builtin);
 
+// True when a letter form begins at text[pos] (a backslash): the name of a Cyrillic
+// letter (\cyra, \CYRA, \cyrchar\cyra), alone or in braces, or any form inside \IeC {...}.
+bool licr_form_at(std::string_view text, std::size_t pos);
+
 // What a text is decoded for. sort_text: the sort key (a Latin letter with accents
 // becomes its base letters in an 8-bit set). same_text: a form of the text that two
 // spellings of one key share and two different keys never do (in an 8-bit set a Latin

@@ -1,0 +1,205 @@
+// Hints for an input read the wrong way. UTF-8 is recognised by its form; an 8-bit
+// code page by how Russian the bytes from 0x80 up read in it (a letter-frequency
+// score); LaTeX's letter forms by their names.
+#include "input/reading_hint.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "input/licr.h"
+
+namespace idxfmt {
+
+namespace {
+
+// How often each Russian letter occurs in Russian text, in per cent, in alphabet order
+// (а б в г д е ё ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я): the letter
+// frequencies of the Russian National Corpus (O. N. Lyashevskaya, S. A. Sharov,
+// "Frequency dictionary of modern Russian", 2009).
+constexpr double russian_letter_percent[33] = {
+    8.01, 1.59, 4.54, 1.70, 2.98, 8.45, 0.04, 0.94, 1.65, 7.35, 1.21,
+    3.49, 4.40, 3.21, 6.70, 10.97, 2.81, 4.73, 5.47, 6.26, 2.62, 0.26,
+    0.97, 0.48, 1.44, 0.73, 0.36, 0.04, 1.90, 1.74, 0.32, 0.64, 2.01,
+};
+
+// The Cyrillic letters of a code page that are not Russian (Ukrainian and Belarusian
+// ones) count as rarer letters, so that a Ukrainian text reads as text too.
+constexpr double other_letter_percent = 1.0;
+// A byte that is no letter in a code page: punctuation, box drawing, and whatever
+// another code page's letters become.
+constexpr double non_letter_percent = 0.01;
+// Index keys often begin with a capital: one letter in five is taken as upper case.
+constexpr double upper_case_share = 0.2;
+
+// The decision, from indexes of real Russian documents in CP866, KOI8-R and CP1251:
+// read in its own code page, their text scores about -3.4 per byte (natural log); read
+// in either wrong 8-bit code page it scores at least 1.8 less, and UTF-8 Russian text
+// scores below -6.6 in every 8-bit code page. A code page is suggested when the text
+// scores at least min_score in it and, when an 8-bit code page is in force, at least
+// min_lead more than in that one: half the smallest lead of a right reading, so that
+// right readings stay far from a hint and wrong ones clearly get it.
+constexpr double min_score = -4.5;
+constexpr double min_lead = 0.9;
+// Russian words are runs of several letters; a Western text in an 8-bit code page has
+// an accented letter here and there between ASCII letters (runs of one byte).
+constexpr double min_mean_run = 3.0;
+
+constexpr uint8_t cp1251_other_upper[] = {0xA1, 0xA5, 0xAA, 0xAF, 0xB2};  // Ў Ґ Є Ї І
+constexpr uint8_t cp1251_other_lower[] = {0xA2, 0xB3, 0xB4, 0xBA, 0xBF};  // ў і ґ є ї
+constexpr uint8_t cp866_other_upper[] = {0xF2, 0xF4, 0xF6};               // Є Ї Ў
+constexpr uint8_t cp866_other_lower[] = {0xF3, 0xF5, 0xF7};               // є ї ў
+
+constexpr code_page eight_bit_sets[] = {code_page::alt, code_page::koi, code_page::win};
+
+bool contains(const uint8_t* first, std::size_t count, uint8_t b) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (first[k] == b) return true;
+  }
+  return false;
+}
+
+// The log-likelihood of byte b (0x80 and up) as a character of Russian text in cp.
+double byte_score(code_page cp, uint8_t b) {
+  const code_page_tables& t = builtin_tables(cp);
+  const double upper = std::log(upper_case_share);
+  const double lower = std::log(1.0 - upper_case_share);
+  const int32_t weight = t.sort_weights[b];
+  if (weight >= 401 && weight <= 433) {
+    return std::log(russian_letter_percent[weight - 401] / 100.0) +
+           (t.letter_flags[b] != 0 ? upper : lower);
+  }
+  const double other = std::log(other_letter_percent / 100.0);
+  if (cp == code_page::win) {
+    if (contains(cp1251_other_upper, sizeof cp1251_other_upper, b)) return other + upper;
+    if (contains(cp1251_other_lower, sizeof cp1251_other_lower, b)) return other + lower;
+  } else if (cp == code_page::alt) {
+    if (contains(cp866_other_upper, sizeof cp866_other_upper, b)) return other + upper;
+    if (contains(cp866_other_lower, sizeof cp866_other_lower, b)) return other + lower;
+  }
+  return std::log(non_letter_percent / 100.0);
+}
+
+// A Cyrillic letter in Unicode: the Cyrillic block without its signs and combining marks.
+bool cyrillic_letter(uint32_t c) { return c >= 0x400 && c <= 0x4FF && !(c >= 0x482 && c <= 0x489); }
+
+struct code_page_naming {
+  const char* encoding;
+  const char* option;
+};
+
+code_page_naming naming(code_page cp) {
+  switch (cp) {
+    case code_page::alt: return {"CP866", "-alt"};
+    case code_page::koi: return {"KOI8-R", "-koi"};
+    case code_page::win: return {"CP1251", "-win"};
+    case code_page::utf8: break;
+  }
+  return {"UTF-8", "-utf8"};
+}
+
+}  // namespace
+
+void reading_survey::advance(std::size_t end) {
+  if (end > bytes_.size()) end = bytes_.size();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
+  while (pos_ < end) {
+    // Plain ASCII goes eight bytes at a time.
+    uint64_t word;
+    while (pos_ + 8 <= end) {
+      std::memcpy(&word, data + pos_, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      pos_ += 8;
+      previous_high_ = false;
+    }
+    if (pos_ >= end) break;
+    const unsigned char c = data[pos_];
+    if (c < 0x80) {
+      previous_high_ = false;
+      ++pos_;
+      continue;
+    }
+    if (!previous_high_) ++high_runs_;
+    previous_high_ = true;
+    std::size_t length = 1;
+    if (utf8_valid_) {
+      const utf8_char ch = decode_utf8(bytes_, pos_);
+      if (ch.value >= lone_byte_base) {
+        utf8_valid_ = false;
+      } else {
+        length = ch.length;
+        if (cyrillic_letter(ch.value)) utf8_cyrillic_ = true;
+      }
+    }
+    for (std::size_t k = 0; k < length; ++k) ++high_counts_[data[pos_ + k] - 0x80];
+    high_total_ += length;
+    pos_ += length;
+  }
+  // Letter forms: a backslash with a known letter name after it.
+  while (!licr_found_ && licr_pos_ < end) {
+    const void* hit = std::memchr(data + licr_pos_, '\\', end - licr_pos_);
+    if (hit == nullptr) {
+      licr_pos_ = end;
+      break;
+    }
+    const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data);
+    licr_found_ = licr_form_at(bytes_, at);
+    licr_pos_ = at + 1;
+  }
+}
+
+reading_hints reading_survey::verdict(code_page in_force, bool licr_on) const {
+  reading_hints hints;
+  hints.licr_forms = licr_found_ && !licr_on;
+  if (high_total_ == 0) return hints;
+  if (utf8_valid_) {
+    // Well-formed UTF-8 with bytes from 0x80 up is UTF-8 text: no 8-bit text of any
+    // length comes out well-formed by chance.
+    if (in_force != code_page::utf8 && utf8_cyrillic_) hints.text_code_page = code_page::utf8;
+    return hints;
+  }
+  const double mean_run = static_cast<double>(high_total_) / static_cast<double>(high_runs_);
+  if (mean_run < min_mean_run) return hints;
+  double score[code_page_count] = {};
+  for (code_page cp : eight_bit_sets) {
+    double sum = 0;
+    for (int b = 0; b < 128; ++b) {
+      if (high_counts_[b] != 0) {
+        sum += static_cast<double>(high_counts_[b]) * byte_score(cp, static_cast<uint8_t>(0x80 + b));
+      }
+    }
+    score[static_cast<int>(cp)] = sum / static_cast<double>(high_total_);
+  }
+  code_page best = code_page::alt;
+  for (code_page cp : eight_bit_sets) {
+    if (score[static_cast<int>(cp)] > score[static_cast<int>(best)]) best = cp;
+  }
+  const double best_score = score[static_cast<int>(best)];
+  if (best == in_force || best_score < min_score) return hints;
+  if (in_force != code_page::utf8 && best_score - score[static_cast<int>(in_force)] < min_lead) {
+    return hints;
+  }
+  hints.text_code_page = best;
+  return hints;
+}
+
+reading_hints find_reading_hints(std::string_view bytes, code_page in_force, bool licr_on) {
+  reading_survey survey(bytes);
+  survey.advance(bytes.size());
+  return survey.verdict(in_force, licr_on);
+}
+
+std::string reading_hint_lines(std::string_view file_name, const reading_hints& hints) {
+  std::string lines;
+  if (hints.text_code_page) {
+    const code_page_naming n = naming(*hints.text_code_page);
+    lines.append("Hint: ").append(file_name).append(" looks like ").append(n.encoding);
+    lines.append(" text; run with ").append(n.option).append(".\n");
+  }
+  if (hints.licr_forms) {
+    lines.append("Hint: ").append(file_name);
+    lines.append(" holds LaTeX letter forms such as \\cyra; run with --licr.\n");
+  }
+  return lines;
+}
+
+}  // namespace idxfmt

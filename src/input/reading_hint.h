@@ -1,0 +1,60 @@
+// Hints for an input read the wrong way: a file whose text is UTF-8, or Russian in
+// another 8-bit code page than the one in force, or that spells its Russian letters in
+// LaTeX's internal forms while --licr is off. Pure functions of the input's bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "charset/code_page.h"
+
+namespace idxfmt {
+
+// What a survey of one input suggests; nothing when the run reads it the right way.
+struct reading_hints {
+  std::optional<code_page> text_code_page;  // the code page the text is written in
+  bool licr_forms = false;                  // it holds \cyra-like forms and --licr is off
+
+  bool any() const { return text_code_page.has_value() || licr_forms; }
+};
+
+// Walks an input's bytes once, in pieces if need be (so that the bytes before a piece's
+// end may be given back), and keeps what the hints are decided on: whether the bytes
+// are well-formed UTF-8 holding a Cyrillic letter, how often each byte from 0x80 up
+// occurs and in how many runs, and whether a LaTeX letter form occurs.
+class reading_survey {
+ public:
+  // bytes must stay readable while the survey advances; a piece may look a few bytes
+  // past its end.
+  explicit reading_survey(std::string_view bytes) : bytes_(bytes) {}
+
+  // Surveys the bytes up to (not including) position end.
+  void advance(std::size_t end);
+  // The hints for a run with the given character set and --licr setting, once the
+  // survey has advanced to the end of the bytes.
+  reading_hints verdict(code_page in_force, bool licr_on) const;
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;       // the next byte (a character start) to look at
+  std::size_t licr_pos_ = 0;  // where the search for a letter form goes on
+  bool previous_high_ = false;
+  bool utf8_valid_ = true;
+  bool utf8_cyrillic_ = false;
+  bool licr_found_ = false;
+  uint64_t high_counts_[128] = {};
+  uint64_t high_total_ = 0;
+  uint64_t high_runs_ = 0;
+};
+
+// The hints for one whole input.
+reading_hints find_reading_hints(std::string_view bytes, code_page in_force, bool licr_on);
+
+// The transcript lines for the hints about the input shown as file_name, each ending in
+// a line end; empty when there is none.
+std::string reading_hint_lines(std::string_view file_name, const reading_hints& hints);
+
+}  // namespace idxfmt

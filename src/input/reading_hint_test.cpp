@@ -1,0 +1,164 @@
+// Hints for an input read the wrong way: every fixture under every character set, the
+// texts of the hint lines, and surveys taken in pieces.
+#include "input/reading_hint.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace idxfmt {
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(IDXFMT_SOURCE_DIR) + "/tests/hints/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+constexpr code_page every_set[] = {code_page::alt, code_page::koi, code_page::win, code_page::utf8};
+
+const char* set_name(code_page cp) {
+  switch (cp) {
+    case code_page::alt: return "alt";
+    case code_page::koi: return "koi";
+    case code_page::win: return "win";
+    case code_page::utf8: break;
+  }
+  return "utf8";
+}
+
+// Each fixture is text in one code page (none for ASCII-only and for text in no code
+// page the program knows): every other character set in force gets a hint naming that
+// code page, and its own gets none.
+TEST(ReadingHint, CodePageOfEachFixture) {
+  struct fixture_case {
+    const char* file;
+    std::optional<code_page> written_in;
+  };
+  const fixture_case cases[] = {
+      {"russian-utf8.idx", code_page::utf8},
+      {"russian-cp1251.idx", code_page::win},
+      {"russian-koi8r.idx", code_page::koi},
+      {"russian-cp866.idx", code_page::alt},
+      {"ukrainian-cp1251.idx", code_page::win},
+      // German in ISO 8859-1: accented letters one at a time between ASCII letters.
+      {"german-latin1.idx", std::nullopt},
+      {"ascii.idx", std::nullopt},
+      {"licr.idx", std::nullopt},
+  };
+  for (const fixture_case& c : cases) {
+    const std::string bytes = fixture(c.file);
+    for (code_page in_force : every_set) {
+      for (bool licr_on : {false, true}) {
+        const reading_hints hints = find_reading_hints(bytes, in_force, licr_on);
+        std::optional<code_page> expected = c.written_in;
+        if (expected == in_force) expected.reset();
+        EXPECT_EQ(hints.text_code_page, expected) << c.file << " read as " << set_name(in_force);
+      }
+    }
+  }
+}
+
+TEST(ReadingHint, LetterFormsOnlyWithoutLicr) {
+  struct forms_case {
+    std::string text;
+    bool forms;
+  };
+  const forms_case cases[] = {
+      {fixture("licr.idx"), true},
+      // \IeC around accents of other languages: --licr changes nothing there.
+      {fixture("licr-german.idx"), false},
+      {"\\indexentry{\\cyrya}{1}\n", true},                 // bare, at the end of a key
+      {"\\indexentry{{\\CYRSHCH}}{1}\n", true},             // braced, upper case
+      {"\\indexentry{\\cyrx \\CYRa \\Cyra}{1}\n", false},   // no such letter names
+      {"\\indexentry{\\cyrillic}{1}\n", false},             // a longer macro name
+      {fixture("ascii.idx"), false},
+  };
+  for (const forms_case& c : cases) {
+    for (code_page in_force : every_set) {
+      EXPECT_EQ(find_reading_hints(c.text, in_force, false).licr_forms, c.forms) << c.text;
+      EXPECT_FALSE(find_reading_hints(c.text, in_force, true).licr_forms) << c.text;
+    }
+  }
+}
+
+TEST(ReadingHint, UnicodeTextWithoutCyrillicLettersGetsNoHint) {
+  const std::string cases[] = {
+      "\\indexentry{\xC3\x84quivalenz}{3}\n",                       // Äquivalenz
+      "\\indexentry{\xE6\x8E\x92\xE7\x89\x88}{3}\n",                // 排版
+      "\\indexentry{\xD2\x82 sign}{3}\n",                           // ҂, a Cyrillic sign
+      "\\indexentry{a\xE2\x80\x94" "b}{3}\n",                       // a—b
+  };
+  for (const std::string& text : cases) {
+    for (code_page in_force : every_set) {
+      EXPECT_FALSE(find_reading_hints(text, in_force, false).any()) << text;
+    }
+  }
+  // One Cyrillic letter is enough: Ukrainian і (U+0456).
+  EXPECT_EQ(find_reading_hints("\\indexentry{\xD1\x96}{1}\n", code_page::win, false).text_code_page,
+            code_page::utf8);
+}
+
+// A few high bytes or short runs of them prove nothing.
+TEST(ReadingHint, ShortRunsOfHighBytesGetNoHint) {
+  const std::string cases[] = {
+      "\\indexentry{caf\xE9}{1}\n\\indexentry{na\xEFve}{2}\n",   // ISO 8859-1 accents
+      "\\indexentry{\xEE\xEE}{1}\n",                             // оо in CP1251: runs of 2
+      "\\indexentry{\xF0}{1}\n\\indexentry{\xC0}{2}\n",
+  };
+  for (const std::string& text : cases) {
+    for (code_page in_force : every_set) {
+      EXPECT_FALSE(find_reading_hints(text, in_force, false).any()) << text;
+    }
+  }
+}
+
+TEST(ReadingHint, Lines) {
+  struct lines_case {
+    reading_hints hints;
+    std::string lines;
+  };
+  const lines_case cases[] = {
+      {{code_page::utf8, false}, "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n"},
+      {{code_page::win, false}, "Hint: doc.idx looks like CP1251 text; run with -win.\n"},
+      {{code_page::koi, false}, "Hint: doc.idx looks like KOI8-R text; run with -koi.\n"},
+      {{code_page::alt, false}, "Hint: doc.idx looks like CP866 text; run with -alt.\n"},
+      {{std::nullopt, true},
+       "Hint: doc.idx holds LaTeX letter forms such as \\cyra; run with --licr.\n"},
+      {{code_page::utf8, true},
+       "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n"
+       "Hint: doc.idx holds LaTeX letter forms such as \\cyra; run with --licr.\n"},
+      {{std::nullopt, false}, ""},
+  };
+  for (const lines_case& c : cases) EXPECT_EQ(reading_hint_lines("doc.idx", c.hints), c.lines);
+}
+
+// A survey taken in two pieces, split anywhere (inside a UTF-8 character, inside a
+// letter form's name), decides exactly as one taken at once.
+TEST(ReadingHint, PiecesDecideAsTheWhole) {
+  const std::string texts[] = {
+      fixture("russian-utf8.idx"),
+      fixture("russian-koi8r.idx"),
+      fixture("licr.idx"),
+      fixture("german-latin1.idx"),
+  };
+  for (const std::string& text : texts) {
+    for (code_page in_force : every_set) {
+      const reading_hints whole = find_reading_hints(text, in_force, false);
+      for (std::size_t split = 0; split <= text.size(); ++split) {
+        reading_survey survey(text);
+        survey.advance(split);
+        survey.advance(text.size());
+        const reading_hints pieces = survey.verdict(in_force, false);
+        EXPECT_EQ(pieces.text_code_page, whole.text_code_page) << split;
+        EXPECT_EQ(pieces.licr_forms, whole.licr_forms) << split;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace idxfmt
