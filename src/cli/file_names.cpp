@@ -41,6 +41,7 @@ found_input find_input(const std::string& name, input_bytes* bytes) {
 }
 
 found_style find_style_file(const std::optional<std::string>& indexstyle,
+                            const std::optional<std::string>& shipped_styles,
                             const std::string& name) {
   if (name.size() >= style_path_limit) {
     fatal_stop("Path %s... too long.\n", std::string_view(name).substr(0, style_path_limit - 1));
@@ -64,6 +65,11 @@ found_style find_style_file(const std::optional<std::string>& indexstyle,
       if (end == std::string_view::npos) break;
       start = end + 1;
     }
+  }
+  // Last, the styles that ship with the program, by file name only.
+  if (shipped_styles.has_value() && name.find_first_of("/\\") == std::string::npos) {
+    found.path = *shipped_styles + "/" + name;
+    if (read_whole_file(found.path, found.bytes)) return found;
   }
   fatal_stop("Index style file %s not found.\n", name);
 }

@@ -34,9 +34,11 @@ struct found_style {
   std::string bytes;
 };
 
-// Searches the style file as typed, then along indexstyle (the value of INDEXSTYLE).
+// Searches the style file as typed, then along indexstyle (the value of INDEXSTYLE),
+// then, for a name without a directory part, in the folder of the shipped styles.
 // Failure is fatal.
 found_style find_style_file(const std::optional<std::string>& indexstyle,
+                            const std::optional<std::string>& shipped_styles,
                             const std::string& name);
 
 }  // namespace idxfmt

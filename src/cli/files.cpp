@@ -2,6 +2,10 @@
 #include "cli/files.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -126,6 +130,21 @@ bool same_file(const std::string& a, const std::string& b) {
     return false;
   }
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string shipped_styles_folder(const std::string& argv0) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    // A name with a directory part can be resolved; a bare name was found along PATH,
+    // which is not searched here.
+    if (argv0.find('/') == std::string::npos) return {};
+    char resolved[PATH_MAX];
+    if (::realpath(argv0.c_str(), resolved) == nullptr) return {};
+    program = resolved;
+  }
+  return (program.parent_path().parent_path() / "share" / "idxfmt" / "styles").string();
 }
 
 }  // namespace idxfmt

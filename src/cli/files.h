@@ -38,6 +38,13 @@ class input_bytes {
   std::size_t size_ = 0;
 };
 
+// The folder of the styles that ship with the program: share/idxfmt/styles beside the
+// folder that holds the running program (its real path, links resolved), as installed
+// (PREFIX/bin/idxfmt, PREFIX/share/idxfmt/styles) and as built (build/bin/idxfmt,
+// build/share/idxfmt/styles). argv0 serves where the system does not name the running
+// program; empty when neither tells where it is.
+std::string shipped_styles_folder(const std::string& argv0);
+
 // Opens path for writing, truncating it; the descriptor, or -1.
 int create_output_file(const std::string& path);
 

@@ -143,6 +143,8 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
   if (r.io.use_environment) {
     const char* value = std::getenv("INDEXSTYLE");
     if (value != nullptr) r.io.indexstyle = value;
+    std::string shipped = shipped_styles_folder(args.empty() ? std::string() : args[0]);
+    if (!shipped.empty()) r.io.shipped_styles = shipped;
   }
   if (std::optional<int> status = scan_command_line(r, args)) return *status;
   // The letters come from the set in force once the whole command line is read.
@@ -151,7 +153,7 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
   // A single input may bring its own style file.
   if (cmd.input_files.size() == 1 && !cmd.style_named) {
     std::string own_style = base_name_of(cmd.input_files[0]) + ".yst";
-    if (file_readable(own_style)) use_style_file(r, find_style_file(r.io.indexstyle, own_style));
+    if (file_readable(own_style)) use_style_file(r, find_style_file(r.io.indexstyle, r.io.shipped_styles, own_style));
   }
 
   bool files_named = !cmd.input_files.empty();

@@ -27,6 +27,9 @@ struct process_io {
   bool use_environment = true;
   // Where the stages that run on several threads cut their work.
   thread_tuning tuning;
+  // The folder of the styles that ship with the program, searched last; found from the
+  // program's own place unless use_environment is cleared.
+  std::optional<std::string> shipped_styles;
 };
 
 // The command line as scanned: the inputs, the files named, and the requests that the
