@@ -15,7 +15,7 @@ export LC_ALL=C
 prog=$1
 corpus=$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus
 if [ ! -d "$corpus/idx" ] && [ ! -d "$corpus/pairs" ]; then
-  echo "SKIP: no corpus at $corpus"
+  echo "SKIP: ../shared/corpus not found"
   exit 77
 fi
 

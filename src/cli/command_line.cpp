@@ -9,8 +9,13 @@ namespace idxfmt {
 
 static constexpr std::size_t input_files_max = 1024;
 
+// The help names every option in its usage line; the usage line after a fatal message
+// stays the short one.
 std::string help_text(std::string_view program_name) {
-  std::string text = usage_line(program_name);
+  std::string text = format(
+      "Usage: %s [-win|-koi|-alt|-utf8] [-ilqrcgz] [--licr] [-s sty] [-o ind] [-t log] [-p num] "
+      "[idx0 idx1 ...]\n",
+      program_name);
   text +=
       "  -alt       keys are in code page CP866 (the default)\n"
       "  -koi       keys are in code page KOI8-R\n"
@@ -23,7 +28,7 @@ std::string help_text(std::string_view program_name) {
       "  -c         compress blanks in keys\n"
       "  -g         German order (the quote character must not be the double quote)\n"
       "  -z         Cyrillic before Latin, in the code page chosen so far\n"
-      "  -s sty     read the style file sty (searched along INDEXSTYLE)\n"
+      "  -s sty     read the style file sty (searched along INDEXSTYLE, then shipped)\n"
       "  -o ind     write the index to ind\n"
       "  -t log     write the transcript to log\n"
       "  -p num     start on page num; any, odd or even: after the log's last page\n"
@@ -57,7 +62,7 @@ static void take_argument(run& r, char letter, const std::string& value) {
       r.cmd.transcript_given = true;
       break;
     case 's':
-      use_style_file(r, find_style_file(r.io.indexstyle, value));
+      use_style_file(r, find_style_file(r.io.indexstyle, r.io.shipped_styles, value));
       break;
     case 'p':
       r.cmd.start_page_text = value;

@@ -126,9 +126,12 @@ TEST(CommandLine, QuietLeavesStandardErrorEmptyAndTheTranscriptWhole) {
 TEST(CommandLine, HelpAndVersionWriteToStandardOutput) {
   auto help = run_in_process({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind(usage, 0), 0u);
+  // The help's usage line names every option; the one after a fatal message stays short.
+  EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1),
+            "Usage: idxfmt [-win|-koi|-alt|-utf8] [-ilqrcgz] [--licr] [-s sty] [-o ind] [-t log] "
+            "[-p num] [idx0 idx1 ...]\n");
   for (const char* option : {"-alt", "-koi", "-win", "-utf8", "-i ", "-l ", "-q ", "-r ", "-c ", "-g ",
-                             "-z ", "-s sty", "-o ind", "-t log", "-p num", "--help",
+                             "-z ", "-s sty", "-o ind", "-t log", "-p num", "--licr", "--help",
                              "--version"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
   }
@@ -138,6 +141,7 @@ TEST(CommandLine, HelpAndVersionWriteToStandardOutput) {
   // An option acts when the scan meets it: an unknown letter before --help stops first.
   auto early = run_in_process({"-x", "--help"});
   EXPECT_EQ(early.status, 1);
+  EXPECT_EQ(early.err, "Unknown option -x.\n" + usage);
 }
 
 // -utf8 selects the UTF-8 set like -alt, -koi and -win select theirs: the last one

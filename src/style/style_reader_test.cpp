@@ -564,18 +564,18 @@ TEST(StyleReaderRobustness, RandomBytesReadToASummary) {
   }
 }
 
-// The style files collected from real documents all read without harm.
+// The style files collected from real documents all read without harm. They lie beside
+// the source tree, in ../shared/corpus, and are never copied into it.
 std::filesystem::path corpus_dir() {
-  for (const char* candidate : {"/work/shared/corpus", "../shared/corpus"}) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(candidate, ec)) return candidate;
-  }
-  return {};
+  const std::filesystem::path candidate =
+      std::filesystem::path(IDXFMT_SOURCE_DIR) / ".." / "shared" / "corpus";
+  std::error_code ec;
+  return std::filesystem::is_directory(candidate, ec) ? candidate : std::filesystem::path();
 }
 
 TEST(StyleReaderRobustness, CorpusStyleFilesRead) {
   const std::filesystem::path corpus = corpus_dir();
-  if (corpus.empty()) GTEST_SKIP() << "no corpus of real style files here";
+  if (corpus.empty()) GTEST_SKIP() << "../shared/corpus not found";
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(corpus / "styles", ec)) {
