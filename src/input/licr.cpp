@@ -327,8 +327,9 @@ bool licr_form_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size() || text[pos] != '\\') return false;
   form f;
   constexpr std::string_view ieC = "\\IeC";
-  if (text.substr(pos, ieC.size()) == ieC) return form_at(text, pos, f);
-  return bare_form_at(text, pos, f) && f.kind == form::cyrillic;
+  const bool found =
+      text.substr(pos, ieC.size()) == ieC ? form_at(text, pos, f) : bare_form_at(text, pos, f);
+  return found && f.kind == form::cyrillic;
 }
 
 licr_letters licr_letters_for(const code_page_tables& builtin) {

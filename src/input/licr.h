@@ -31,8 +31,8 @@ struct licr_letters {
 // The letters of a built-in character set (its tables before any -z).
 licr_letters licr_letters_for(const code_page_tables& builtin);
 
-// True when a letter form begins at text[pos] (a backslash): the name of a Cyrillic
-// letter (\cyra, \CYRA, \cyrchar\cyra), alone or in braces, or any form inside \IeC {...}.
+// True when the form of a Cyrillic letter begins at text[pos] (a backslash): its name
+// (\cyra, \CYRA, \cyrchar\cyra), alone, in braces or inside \IeC {...}.
 bool licr_form_at(std::string_view text, std::size_t pos);
 
 // What a text is decoded for. sort_text: the sort key (a Latin letter with accents

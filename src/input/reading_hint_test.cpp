@@ -69,8 +69,11 @@ TEST(ReadingHint, LetterFormsOnlyWithoutLicr) {
   };
   const forms_case cases[] = {
       {fixture("licr.idx"), true},
-      // \IeC around accents of other languages: --licr changes nothing there.
+      // Latin letters with accents, also inside \IeC: no Cyrillic letter form.
       {fixture("licr-german.idx"), false},
+      {"\\indexentry{\\cyrchar\\cyrya}{1}\n", true},
+      {"\\indexentry{\\IeC {\\'\\cyrk }}{1}\n", true},     // the Macedonian kje
+      {"\\indexentry{\\IeC {\\'e}t\\'e}{1}\n", false},
       {"\\indexentry{\\cyrya}{1}\n", true},                 // bare, at the end of a key
       {"\\indexentry{{\\CYRSHCH}}{1}\n", true},             // braced, upper case
       {"\\indexentry{\\cyrx \\CYRa \\Cyra}{1}\n", false},   // no such letter names
