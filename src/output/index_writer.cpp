@@ -138,10 +138,8 @@ void process_entry(writer_state& w, const index_entry& entry) {
   w.current_entry = &entry;
 
   w.current_encap = entry.encap_text();
-  if (!w.current_encap.empty() &&
-      (w.current_encap.front() == s.range_open || w.current_encap.front() == s.range_close)) {
-    w.current_encap.remove_prefix(1);
-  }
+  w.current_marks = range_marks_of(w.current_encap, s.range_open, s.range_close);
+  if (w.current_marks.opens || w.current_marks.closes) w.current_encap.remove_prefix(1);
 
   if (w.previous_entry == nullptr) {
     // The first item of the index: no group skip before it.

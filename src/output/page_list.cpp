@@ -19,10 +19,6 @@ int64_t page_distance(const index_entry& a, const index_entry& b) {
   return static_cast<int64_t>(b.page_fields()[last]) - a.page_fields()[last];
 }
 
-static bool starts_with(std::string_view text, char c) {
-  return !text.empty() && text.front() == c;
-}
-
 // Wraps the text in page_buffer in the encapsulator command:
 // encap_prefix + encap + encap_infix + text + encap_suffix.
 static void wrap_in_encap(writer_state& w, std::string_view encap) {
@@ -49,7 +45,7 @@ void add_page(writer_state& w) {
       // A page inside an open range with an encapsulator of its own is listed by
       // itself as well, before the range that contains it.
       std::string_view e = cur.encap_text();
-      if (!e.empty() && !starts_with(e, w.style.range_close) && e != w.pending_encap) {
+      if (!e.empty() && !w.current_marks.closes && e != w.pending_encap) {
         w.page_buffer.assign(cur.page_text());
         wrap_in_encap(w, e);
         wrap_line(w, false);
@@ -106,7 +102,7 @@ void flush_pages(writer_state& w, bool last) {
 void check_range_marks(writer_state& w) {
   const index_entry& cur = *w.current_entry;
   std::string_view e = cur.encap_text();
-  if (starts_with(e, w.style.range_open)) {
+  if (w.current_marks.opens) {
     if (w.in_explicit_range) {
       // The range stays open from its first opener.
       output_warning(w, cur, format("Extra range opening operator %c.\n", w.style.range_open));
@@ -114,7 +110,7 @@ void check_range_marks(writer_state& w) {
       w.in_explicit_range = true;
       w.range_opener = &cur;
     }
-  } else if (starts_with(e, w.style.range_close)) {
+  } else if (w.current_marks.closes) {
     if (w.in_explicit_range) {
       w.in_explicit_range = false;
       std::string_view rest = e.substr(1);

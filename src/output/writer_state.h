@@ -84,6 +84,7 @@ struct writer_state {
   int item_level = 0;      // first level where the keys differ; 4 when all are equal
   int previous_level = 0;  // item_level as it was before the current entry
   std::string_view current_encap;  // without a leading range-open or range-close
+  range_marks current_marks;       // what that leading byte was
 
   // The pending page group: pages accepted for the current item, not yet formatted.
   const index_entry* pending_first = nullptr;

@@ -134,16 +134,6 @@ std::vector<sort_slot> make_slots(const order_context& ctx, index_entry* const* 
 }  // namespace
 
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
-                  const code_page_tables& tables, index_entry** table, std::size_t count) {
-  mirror_write(d, "Sorting entries...");
-  order_context ctx{d, tables, options.german_sort, options.letter_order,
-                    style.range_open, style.range_close, options.licr};
-  std::vector<sort_slot> slots = make_slots(ctx, table, count);
-  sort_slots(d, ctx, options, slots);
-  for (std::size_t k = 0; k < count; ++k) table[k] = slots[k].entry;
-}
-
-void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
                   const code_page_tables& tables, std::vector<index_entry*>& table) {
   mirror_write(d, "Sorting entries...");
   order_context ctx{d, tables, options.german_sort, options.letter_order,
@@ -155,12 +145,6 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
   sort_slots(d, ctx, options, slots);
   table.resize(slots.size());
   for (std::size_t k = 0; k < slots.size(); ++k) table[k] = slots[k].entry;
-}
-
-int compare_entries(order_context& ctx, index_entry* p, index_entry* q) {
-  ++ctx.d.counters.comparisons;
-  progress_tick(ctx.d, sort_progress_period);
-  return order_entries(ctx, p, q);
 }
 
 int order_entries(order_context& ctx, index_entry* p, index_entry* q) {
@@ -492,7 +476,8 @@ int order_pages(const order_context& ctx, const index_entry* p, const index_entr
 
   // The two ends of an explicit range keep their input order and are never duplicates.
   auto is_range_mark = [&ctx](std::string_view encap) {
-    return !encap.empty() && (encap[0] == ctx.range_open || encap[0] == ctx.range_close);
+    const range_marks marks = range_marks_of(encap, ctx.range_open, ctx.range_close);
+    return marks.opens || marks.closes;
   };
   if (is_range_mark(p->encap_text()) || is_range_mark(q->encap_text())) {
     return sign_of_difference(p->input_line, q->input_line);

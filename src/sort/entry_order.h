@@ -26,16 +26,14 @@ struct order_context {
   const licr_letters* licr = nullptr;
 };
 
-// Sorts the entry table in place, with the progress line and the comparison count.
-void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
-                  const code_page_tables& tables, index_entry** table, std::size_t count);
-// The same for a table the sort may release while it works (a large index).
+// Sorts the entry table in place, with the progress line and the comparison count. The
+// table's memory is given back while the sort works (a large index needs the table or
+// the sort's own copy, not both).
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
                   const code_page_tables& tables, std::vector<index_entry*>& table);
 
-// The comparator: counts, ticks progress and may mark q as a duplicate.
-int compare_entries(order_context& ctx, index_entry* p, index_entry* q);
-// The comparator's order without the counting and the progress tick.
+// The comparator's order: may mark q as a duplicate. The sort counts each call and
+// ticks the progress line.
 int order_entries(order_context& ctx, index_entry* p, index_entry* q);
 // The same order without any mark: duplicate is set when p and q are duplicates, so
 // that the comparator would mark q (mark_duplicate).

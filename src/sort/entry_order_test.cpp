@@ -103,7 +103,7 @@ class EntryOrder : public ::testing::Test {
 
   std::vector<index_entry*> sorted() {
     std::vector<index_entry*> t = table_of_all();
-    sort_entries(diag, style, options, charsets.tables(), t.data(), t.size());
+    sort_entries(diag, style, options, charsets.tables(), t);
     return t;
   }
 
@@ -257,17 +257,16 @@ TEST_F(EntryOrder, LevelsAndPrintFormsDecideBeforePages) {
   index_entry& deep = entry("apple/red/x/y", {1}, {}, 4);
   order_context ctx = context();
 
-  EXPECT_LT(compare_entries(ctx, &plain, &sub), 0);  // an absent level first
-  EXPECT_GT(compare_entries(ctx, &sub, &plain), 0);
-  EXPECT_LT(compare_entries(ctx, &sub, &print), 0);  // no print form first
-  EXPECT_GT(compare_entries(ctx, &print, &sub), 0);
-  EXPECT_LT(compare_entries(ctx, &sub, &deep), 0);
+  EXPECT_LT(order_entries(ctx, &plain, &sub), 0);  // an absent level first
+  EXPECT_GT(order_entries(ctx, &sub, &plain), 0);
+  EXPECT_LT(order_entries(ctx, &sub, &print), 0);  // no print form first
+  EXPECT_GT(order_entries(ctx, &print, &sub), 0);
+  EXPECT_LT(order_entries(ctx, &sub, &deep), 0);
   // Print forms are classified afresh: a numeric print form sorts as a number.
   set_actual(sub, 1, "10");
   set_actual(print, 1, "9");
-  EXPECT_GT(compare_entries(ctx, &sub, &print), 0);
+  EXPECT_GT(order_entries(ctx, &sub, &print), 0);
   EXPECT_EQ(marked_count(), 0);
-  EXPECT_EQ(diag.counters.comparisons, 6);
 }
 
 TEST_F(EntryOrder, PagesThenEncapsulators) {
@@ -300,7 +299,7 @@ TEST_F(EntryOrder, PagesThenEncapsulators) {
     SCOPED_TRACE(::testing::Message() << "'" << c.p_encap << "' line " << c.p_line << " vs '"
                                       << c.q_encap << "' line " << c.q_line);
     order_context ctx = context();
-    EXPECT_EQ(sign(compare_entries(ctx, &p, &q)), c.expected);
+    EXPECT_EQ(sign(order_entries(ctx, &p, &q)), c.expected);
     EXPECT_EQ(marked_count(), 0);
   }
 }
@@ -324,17 +323,17 @@ TEST_F(EntryOrder, DuplicatesMarkTheSecondOperandOnce) {
   index_entry& third = entry("7", {5}, "textbf", 3);
   order_context ctx = context();
 
-  EXPECT_EQ(compare_entries(ctx, &seven, &oh_seven), 0);
+  EXPECT_EQ(order_entries(ctx, &seven, &oh_seven), 0);
   EXPECT_EQ(oh_seven.page_type, duplicate_type);
   EXPECT_EQ(seven.page_type, arabic);
   // A marked operand prevents a further mark.
-  EXPECT_EQ(compare_entries(ctx, &oh_seven, &third), 0);
+  EXPECT_EQ(order_entries(ctx, &oh_seven, &third), 0);
   EXPECT_EQ(third.page_type, arabic);
-  EXPECT_EQ(compare_entries(ctx, &third, &oh_seven), 0);
+  EXPECT_EQ(order_entries(ctx, &third, &oh_seven), 0);
   EXPECT_EQ(seven.page_type, arabic);
   EXPECT_EQ(third.page_type, arabic);
   // Two unmarked equals: the second operand is marked, whichever it is.
-  EXPECT_EQ(compare_entries(ctx, &third, &seven), 0);
+  EXPECT_EQ(order_entries(ctx, &third, &seven), 0);
   EXPECT_EQ(seven.page_type, duplicate_type);
   EXPECT_EQ(third.page_type, arabic);
 }
@@ -370,19 +369,22 @@ TEST_F(EntryOrder, SortLineAndProgressDots) {
   EXPECT_EQ(err.contents(), transcript.contents());
   EXPECT_EQ(diag.counters.comparisons, 0);
 
-  // A dot at the 1st and the 1501st comparison.
-  out_stream dots;
-  diag.transcript = &dots;
-  diag.verbose = false;
-  diag.progress_count = 0;
-  index_entry& a = entry("a", {1});
-  index_entry& b = entry("b", {1});
-  order_context ctx = context();
-  for (int k = 0; k < 1500; ++k) compare_entries(ctx, &a, &b);
-  EXPECT_EQ(dots.contents(), ".");
-  compare_entries(ctx, &a, &b);
-  EXPECT_EQ(dots.contents(), "..");
-  EXPECT_TRUE(diag.dots_pending);
+  // A dot at the 1st, the 1501st, the 3001st ... comparison.
+  for (int entries : {40, 300}) {
+    store.clear();
+    for (int k = 0; k < entries; ++k) entry("key" + std::to_string(k * 7919 % entries), {1});
+    out_stream dots;
+    diag.transcript = &dots;
+    diag.verbose = false;
+    sorted();
+    const int64_t comparisons = diag.counters.comparisons;
+    ASSERT_GT(comparisons, 0);
+    const std::string line = dots.contents();
+    ASSERT_EQ(line.rfind("Sorting entries...", 0), 0u) << line;
+    const std::size_t done = line.find("done (");
+    EXPECT_EQ(static_cast<int64_t>(done - 18), (comparisons + 1499) / 1500) << line;
+    EXPECT_EQ(line.substr(done), "done (" + std::to_string(comparisons) + " comparisons).\n");
+  }
 }
 
 // Whole small indexes: the order, the duplicate marks and the comparison count that

@@ -85,7 +85,10 @@ TEST(SortPrefix, SameOrderMarksAndCountAsThePlainComparator) {
       order_context ctx{d2, charsets.tables(), options.german_sort, options.letter_order,
                         style.range_open, style.range_close};
       sort_table(plain.table.data(), plain.table.size(),
-                 [&ctx](index_entry* p, index_entry* q) { return compare_entries(ctx, p, q); });
+                 [&](index_entry* p, index_entry* q) {
+                   ++d2.counters.comparisons;
+                   return order_entries(ctx, p, q);
+                 });
 
       ASSERT_EQ(d1.counters.comparisons, d2.counters.comparisons) << "seed " << seed << " mode " << mode;
       for (std::size_t k = 0; k < fast.table.size(); ++k) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace idxfmt {
 
@@ -88,5 +89,17 @@ struct style_params {
   // Added to each page field by its type; the layout of the precedence "rnaRA".
   std::array<int32_t, page_type_count> page_type_offsets = {0, 20026, 10000, 20000, 30026};
 };
+
+// The explicit-range marks of an encapsulator, read from its first byte: it opens a
+// range (range_open) or closes one (range_close); a style may make both one character.
+struct range_marks {
+  bool opens = false;
+  bool closes = false;
+};
+
+inline range_marks range_marks_of(std::string_view encap, char range_open, char range_close) {
+  if (encap.empty()) return {};
+  return {encap.front() == range_open, encap.front() == range_close};
+}
 
 }  // namespace idxfmt
