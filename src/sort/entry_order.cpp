@@ -62,8 +62,10 @@ struct slot_comparator {
     // The partition sweeps forward with its first operand and backward with its
     // second: ask for the records a few slots ahead, which equal prefixes will need.
     constexpr std::ptrdiff_t ahead = 8;
-    if (last - &p > ahead) prefetch_entry((&p)[ahead].entry);
-    if (&q - first >= ahead) prefetch_entry((&q)[-ahead].entry);
+    const std::ptrdiff_t p_at = &p - first;
+    const std::ptrdiff_t q_at = &q - first;
+    if (last - first - p_at > ahead) prefetch_entry(first[p_at + ahead].entry);
+    if (q_at >= ahead) prefetch_entry(first[q_at - ahead].entry);
     bool duplicate = false;
     const int r = order(p, q, duplicate);
     if (duplicate) mark_duplicate(p.entry, q.entry);
