@@ -13,8 +13,8 @@ static constexpr std::size_t input_files_max = 1024;
 // stays the short one.
 std::string help_text(std::string_view program_name) {
   std::string text = format(
-      "Usage: %s [-win|-koi|-alt|-utf8] [-ilqrcgz] [--licr] [-s sty] [-o ind] [-t log] [-p num] "
-      "[idx0 idx1 ...]\n",
+      "Usage: %s [-win|-koi|-alt|-utf8] [-ilqrcgz] [--licr] [--threads=n] [-s sty] [-o ind] "
+      "[-t log] [-p num] [idx0 idx1 ...]\n",
       program_name);
   text +=
       "  -alt       keys are in code page CP866 (the default)\n"

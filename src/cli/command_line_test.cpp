@@ -128,8 +128,8 @@ TEST(CommandLine, HelpAndVersionWriteToStandardOutput) {
   EXPECT_EQ(help.status, 0);
   // The help's usage line names every option; the one after a fatal message stays short.
   EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1),
-            "Usage: idxfmt [-win|-koi|-alt|-utf8] [-ilqrcgz] [--licr] [-s sty] [-o ind] [-t log] "
-            "[-p num] [idx0 idx1 ...]\n");
+            "Usage: idxfmt [-win|-koi|-alt|-utf8] [-ilqrcgz] [--licr] [--threads=n] [-s sty] "
+            "[-o ind] [-t log] [-p num] [idx0 idx1 ...]\n");
   for (const char* option : {"-alt", "-koi", "-win", "-utf8", "-i ", "-l ", "-q ", "-r ", "-c ", "-g ",
                              "-z ", "-s sty", "-o ind", "-t log", "-p num", "--licr", "--help",
                              "--version"}) {
