@@ -21,6 +21,7 @@ struct run_options {
   bool compress_blanks = false; // -c
   bool german_sort = false;     // -g
   bool letter_order = false;    // -l
+  bool utf8 = false;            // keys are UTF-8: the set in force is -utf8
   // --licr: the letters that LaTeX's internal Russian letter forms in sort keys
   // become; none without the option.
   const licr_letters* licr = nullptr;

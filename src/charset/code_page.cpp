@@ -16,6 +16,8 @@ inline constexpr int latin_letter_count = 26;
 // Weights: a letter of either case weighs its base plus its place in its alphabet.
 inline constexpr int32_t latin_weight_base = 301;    // A/a 301 .. Z/z 326
 inline constexpr int32_t russian_weight_base = 401;  // А/а 401 .. Я/я 433
+// Under -utf8 the letters of other scripts follow both alphabets, also after -z.
+inline constexpr int32_t other_script_weight = 500;
 
 // Where one code page keeps the Russian alphabet: for each letter, in alphabet order
 // (а б в г д е ё ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я), the byte of its
@@ -164,6 +166,7 @@ constexpr code_page_tables latin_tables() {
     add_letter(t, static_cast<uint8_t>('A' + k), static_cast<uint8_t>('a' + k),
                latin_weight_base + k);
   }
+  for (int32_t& w : t.slot_weights) w = 0;
   return t;
 }
 
@@ -181,6 +184,14 @@ constexpr code_page_tables build_utf8_tables(const russian_code_points& russian)
   for (int k = 0; k < russian_letter_count; ++k) {
     add_block_letter(t, russian.upper[k], russian.lower[k], russian_weight_base + k);
   }
+  for (int k = 0; k < latin_letter_count; ++k) {
+    t.slot_weights[latin_slot_first + k] = latin_weight_base + k;
+  }
+  for (int k = 0; k < russian_letter_count; ++k) {
+    t.slot_weights[russian_slot_first + k] = russian_weight_base + k;
+  }
+  t.slot_weights[other_script_slot] = other_script_weight;
+  t.slot_weights[non_letter_slot] = 0;
   return t;
 }
 
@@ -236,7 +247,7 @@ void select_code_page(charset_state& cs, code_page cp) { cs.selected = cp; }
 // later brings the swapped weights back. Each weight is tested once, so a Latin weight
 // moved up into the Cyrillic range is not moved back down in the same call. The weights
 // of the block (the Russian letters in UTF-8; no weight in the 8-bit sets) change by the
-// same rule.
+// same rule, and so do the letter slots of the utf8 set.
 static void swap_weight(int32_t& w) {
   if (w >= latin_weight_base && w < latin_weight_base + latin_letter_count) {
     w += russian_weight_base - latin_weight_base;
@@ -248,6 +259,7 @@ static void swap_weight(int32_t& w) {
 void swap_letter_order(charset_state& cs) {
   for (int32_t& w : cs.tables().sort_weights) swap_weight(w);
   for (int32_t& w : cs.tables().block_sort_weights) swap_weight(w);
+  for (int32_t& w : cs.tables().slot_weights) swap_weight(w);
 }
 
 }  // namespace idxfmt

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "charset/unicode_data.h"
 #include "charset/utf8.h"
 
 namespace idxfmt {
@@ -23,14 +24,20 @@ struct code_page_tables {
   std::array<int32_t, 256> letter_flags;  // 1 for each upper-case letter
   std::array<int32_t, 256> sort_weights;
   // The utf8 set reads keys as UTF-8 characters. Its byte tables above hold the ASCII
-  // letters only (every byte from 0x80 up maps to itself and is no letter), and the
-  // Russian letters are found by code point in the block tables below. The 8-bit sets
-  // never look at the block tables: they map every character to itself there.
+  // letters only (every byte from 0x80 up maps to itself and is no letter); every other
+  // character is found by code point in the Unicode tables (charset/unicode_data.h),
+  // whose letters sort by the slot weights below. The block tables hold the Russian
+  // letters' weights by code point, as the byte tables do in the 8-bit sets. The 8-bit
+  // sets never look at the block or slot tables.
   bool utf8 = false;
   std::array<uint16_t, cyrillic_block_size> block_upper_map;
   std::array<uint16_t, cyrillic_block_size> block_lower_map;
   std::array<int32_t, cyrillic_block_size> block_letter_flags;
   std::array<int32_t, cyrillic_block_size> block_sort_weights;  // 0 for a non-letter
+  // The weight of each letter slot: Latin a..z 301..326, Russian а..я 401..433 (-z
+  // swaps them as it swaps the other weights), letters of other scripts 500, and 0 for
+  // the non-letters.
+  std::array<int32_t, weight_slot_count> slot_weights;
 };
 
 enum class code_page : int { alt = 0, koi = 1, win = 2, utf8 = 3 };
@@ -71,37 +78,22 @@ inline uint32_t first_char(const code_page_tables& t, std::string_view text) {
 
 inline bool in_cyrillic_block(uint32_t c) { return c - cyrillic_block_first < cyrillic_block_size; }
 
+// Case forms. In the utf8 set every letter with a case partner in Unicode has one.
 inline uint32_t lower_char(const code_page_tables& t, uint32_t c) {
-  if (c < 256) return t.lower_map[c];
-  return in_cyrillic_block(c) ? t.block_lower_map[c - cyrillic_block_first] : c;
+  if (!t.utf8 || c < 0x80) return t.lower_map[c & 0xFF];
+  const char_record& r = unicode_record(c);
+  return (r.flags & record_upper) ? c + static_cast<uint32_t>(r.other_case) : c;
 }
 
 inline uint32_t upper_char(const code_page_tables& t, uint32_t c) {
-  if (c < 256) return t.upper_map[c];
-  return in_cyrillic_block(c) ? t.block_upper_map[c - cyrillic_block_first] : c;
+  if (!t.utf8 || c < 0x80) return t.upper_map[c & 0xFF];
+  const char_record& r = unicode_record(c);
+  return (r.flags & record_upper) ? c : c + static_cast<uint32_t>(r.other_case);
 }
 
 inline bool is_upper_char(const code_page_tables& t, uint32_t c) {
-  if (c < 256) return t.letter_flags[c] != 0;
-  return in_cyrillic_block(c) && t.block_letter_flags[c - cyrillic_block_first] != 0;
-}
-
-// The place of a lower-case (folded) character in the utf8 set's order: the ASCII
-// non-letters by their weight (their byte), then every other non-letter by its value
-// (the code points in their order, then the lone bytes by byte), then the letters by
-// their weight. Distinct folded characters have distinct places.
-inline constexpr int32_t letter_collation_base = static_cast<int32_t>(lone_byte_base) + 0x100;
-
-inline int32_t utf8_collation(const code_page_tables& t, uint32_t c) {
-  if (c < 0x80) {
-    const bool letter = t.upper_map[c] != t.lower_map[c];
-    return letter ? letter_collation_base + t.sort_weights[c] : t.sort_weights[c];
-  }
-  if (in_cyrillic_block(c)) {
-    const int32_t w = t.block_sort_weights[c - cyrillic_block_first];
-    if (w != 0) return letter_collation_base + w;
-  }
-  return static_cast<int32_t>(c);
+  if (!t.utf8 || c < 0x80) return t.letter_flags[c & 0xFF] != 0;
+  return (unicode_record(c).flags & record_upper) != 0;
 }
 
 // Appends the bytes of one character.
@@ -113,9 +105,10 @@ inline void append_char(const code_page_tables& t, std::string& out, uint32_t c)
   }
 }
 
-// The number of characters in a text.
+// The number of characters in a text, as the line measure counts them: an accent
+// U+0300..U+036F sits on the character before it and is not counted.
 inline std::size_t char_count(const code_page_tables& t, std::string_view text) {
-  return t.utf8 ? count_utf8_chars(text) : text.size();
+  return t.utf8 ? count_utf8_columns(text) : text.size();
 }
 
 }  // namespace idxfmt

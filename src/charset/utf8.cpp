@@ -25,7 +25,12 @@ void append_utf8(std::string& out, uint32_t value) {
   }
 }
 
-std::size_t count_utf8_chars(std::string_view text) {
+namespace {
+
+// Counts the characters of a text, or only those that take a column of their own (the
+// accents U+0300..U+036F, two-byte sequences CC 80..BF and CD 80..AF, do not).
+template <bool columns>
+std::size_t count_chars(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t count = 0;
@@ -46,7 +51,9 @@ std::size_t count_utf8_chars(std::string_view text) {
     if (b < 0x80) {
       ++pos;
     } else if (b >= 0xC2 && b <= 0xDF && pos + 1 < size && (p[pos + 1] & 0xC0) == 0x80) {
+      const bool accent = b == 0xCC || (b == 0xCD && p[pos + 1] <= 0xAF);
       pos += 2;
+      if (columns && accent) continue;
     } else {
       pos += decode_utf8(text, pos).length;
     }
@@ -54,5 +61,11 @@ std::size_t count_utf8_chars(std::string_view text) {
   }
   return count;
 }
+
+}  // namespace
+
+std::size_t count_utf8_chars(std::string_view text) { return count_chars<false>(text); }
+
+std::size_t count_utf8_columns(std::string_view text) { return count_chars<true>(text); }
 
 }  // namespace idxfmt

@@ -62,5 +62,8 @@ void append_utf8(std::string& out, uint32_t value);
 
 // The number of characters in a text.
 std::size_t count_utf8_chars(std::string_view text);
+// The number of characters in a text that take a column of their own: the combining
+// accents U+0300..U+036F sit on the character before them and are not counted.
+std::size_t count_utf8_columns(std::string_view text);
 
 }  // namespace idxfmt

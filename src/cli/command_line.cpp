@@ -20,7 +20,7 @@ std::string help_text(std::string_view program_name) {
       "  -alt       keys are in code page CP866 (the default)\n"
       "  -koi       keys are in code page KOI8-R\n"
       "  -win       keys are in code page CP1251\n"
-      "  -utf8      keys are in UTF-8 (the letters: Latin and Russian)\n"
+      "  -utf8      keys are in UTF-8 (the letters of every alphabet)\n"
       "  -i         read standard input too, after the named files\n"
       "  -l         letter order: a blank in a key is passed over when comparing\n"
       "  -q         quiet: no progress on standard error (the transcript is kept)\n"

@@ -32,6 +32,8 @@ void index_builder::scan(std::string_view bytes, std::string_view name, scan_rel
     if (p->caller.release != nullptr) p->caller.release(p->caller.context, consumed);
   };
   surveyed.context = &progress;
+  // Under -utf8 a key's first character beyond ASCII may make it a symbol key.
+  options_.utf8 = charsets_.tables().utf8;
   scan_index_file(d_, style_, options_, entries_, bytes, name, surveyed);
   progress.survey.advance(bytes.size());
   const std::string hints = reading_hint_lines(

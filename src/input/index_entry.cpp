@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/fatal.h"
+#include "charset/collation.h"
 
 namespace idxfmt {
 
@@ -92,6 +93,14 @@ int32_t key_class(std::string_view text) {
     return key_class_symbol;
   }
   return key_class_letter;
+}
+
+int32_t key_class(std::string_view text, bool utf8) {
+  const int32_t c = key_class(text);
+  const auto lead = static_cast<unsigned char>(text[0]);
+  // D0 and D1 begin U+0400..U+047F, all Cyrillic letters.
+  if (!utf8 || c != key_class_letter || lead < 0x80 || lead == 0xD0 || lead == 0xD1) return c;
+  return is_symbol_char(decode_utf8(text, 0).value) ? key_class_symbol : key_class_letter;
 }
 
 int compare_number_keys(std::string_view x, std::string_view y) {

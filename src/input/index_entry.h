@@ -164,6 +164,9 @@ inline std::string_view input_file(const entry_store& store, const index_entry& 
 // runs; compare_number_keys orders such keys exactly); otherwise its first byte makes
 // it a symbol (-1) or a letter key (-2). The text must not be empty.
 int32_t key_class(std::string_view text);
+// The same for a key in UTF-8 (-utf8): a key whose first character beyond ASCII is a
+// punctuation mark, a symbol or a space is a symbol key too.
+int32_t key_class(std::string_view text, bool utf8);
 
 // Orders two all-digit texts by their exact decimal value (leading zeros do not count).
 int compare_number_keys(std::string_view x, std::string_view y);

@@ -275,7 +275,7 @@ struct raw_scanner {
       return;
     }
     if (options.licr != nullptr) decode_licr_keys(store, e, *options.licr);
-    e.key_class = key_class(e.sort_key(0));
+    e.key_class = key_class(e.sort_key(0), options.utf8);
     page_number page;
     if (!parse_page_number(style, page_text, page, why)) {
       index_error(d, input_name, line, why.message);

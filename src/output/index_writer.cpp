@@ -3,6 +3,7 @@
 // hands each entry's page to the page lists.
 #include "output/index_writer.h"
 
+#include "charset/collation.h"
 #include "input/licr.h"
 #include "output/page_list.h"
 #include "output/writer_state.h"
@@ -17,8 +18,9 @@ std::string_view shown_key(const index_entry& e, int level) {
 }
 
 // The group heading: heading_prefix, the letter (or the symbol or number heading),
-// heading_suffix. Written only when headings_flag is set. The letter is the key's whole
-// first character (one byte, or one UTF-8 character), in upper or lower case.
+// heading_suffix. Written only when headings_flag is set. The letter is the group letter
+// of the key (its first byte lower-cased; under -utf8 the base letter of its first
+// character, so that Émile stands under E), in upper or lower case.
 void write_heading(writer_state& w, uint32_t letter) {
   const style_params& s = w.style;
   if (s.headings_flag == 0) return;
@@ -97,8 +99,8 @@ void start_key(writer_state& w) {
   const index_entry& prev = *w.previous_entry;
   int32_t a = cur.key_class;
   int32_t b = prev.key_class;
-  uint32_t f = lower_char(w.tables, first_char(w.tables, cur.sort_key(0)));
-  uint32_t previous_f = lower_char(w.tables, first_char(w.tables, prev.sort_key(0)));
+  uint32_t f = key_group(w.tables, cur.sort_key(0));
+  uint32_t previous_f = key_group(w.tables, prev.sort_key(0));
   bool new_group =
       (a == key_class_letter && f != previous_f) ||
       (a != key_class_letter && a != b && b == key_class_symbol) ||
@@ -144,7 +146,7 @@ void process_entry(writer_state& w, const index_entry& entry) {
   if (w.previous_entry == nullptr) {
     // The first item of the index: no group skip before it.
     w.item_level = w.previous_level = 0;
-    write_heading(w, first_char(w.tables, entry.sort_key(0)));
+    write_heading(w, key_group(w.tables, entry.sort_key(0)));
     begin_item(w, {});
   } else {
     w.previous_level = w.item_level;

@@ -205,9 +205,10 @@ TEST(IndexWriterGroups, FirstLetterThroughCodePage) {
   EXPECT_EQ(f.write(), default_index("Q\n  \\item apple, 1\n  \\item xylophone, 2"));
 }
 
-// UTF-8: groups and headings take the whole first character. Only the Latin and Russian
-// letters have a case: É and é are two groups, Ё and ё one; Е and Ё are two, as in the
-// 8-bit sets; a key beginning with a lone byte has that byte as its heading.
+// UTF-8: groups and headings take the base letter of the whole first character, in
+// either case: Éclat and éclair stand under E, αβ under Α (the capital alpha); Ё and ё
+// are one group, Е and Ё two, as in the 8-bit sets; a key beginning with a lone byte has
+// that byte as its heading.
 TEST(IndexWriterGroups, Utf8HeadingsAreWholeCharacters) {
   for (int flag : {1, -1}) {
     writer_fixture f;
@@ -224,8 +225,8 @@ TEST(IndexWriterGroups, Utf8HeadingsAreWholeCharacters) {
     f.add("Жара", "9");
     f.add("жук", "10");
     const bool up = flag > 0;
-    std::string expected = "É\n  \\item Éclat, 1" + group_skip + "é\n  \\item éclair, 2" +
-                           group_skip + "α\n  \\item αβ, 3" + group_skip +
+    std::string expected = (up ? "E" : "e") + std::string("\n  \\item Éclat, 1\n  \\item éclair, 2") +
+                           group_skip + (up ? "Α" : "α") + "\n  \\item αβ, 3" + group_skip +
                            "\xD0\n  \\item \xD0x, 4" + group_skip + (up ? "A" : "a") +
                            "\n  \\item apple, 5" + group_skip + (up ? "Е" : "е") +
                            "\n  \\item Еда, 6" + group_skip + (up ? "Ё" : "ё") +

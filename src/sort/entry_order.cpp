@@ -187,36 +187,10 @@ std::string_view print_order_key(const order_context& ctx, const index_entry& e,
 }
 
 order_prefixes::order_prefixes(const order_context& ctx)
-    : german_sort_(ctx.german_sort), enabled_(!ctx.letter_order), utf8_(ctx.tables.utf8) {
+    : german_sort_(ctx.german_sort), enabled_(!ctx.letter_order), utf8_(ctx.tables.utf8),
+      tables_(ctx.tables) {
   if (utf8_) {
-    // Rank the folded ASCII characters and Russian letters by their places in the utf8
-    // order, and give all other characters one rank of their own. They all lie between
-    // the ASCII non-letters and the letters, so one place among them stands for all.
-    const code_page_tables& t = ctx.tables;
-    const int32_t other_place = 0x80;  // the least place of a character outside both
-    std::array<int32_t, 0x80> ascii_place{};
-    std::array<int32_t, cyrillic_block_size> block_place{};
-    std::vector<int32_t> sorted{other_place};
-    for (uint32_t c = 0; c < 0x80; ++c) {
-      ascii_place[c] = utf8_collation(t, lower_char(t, c));
-      sorted.push_back(ascii_place[c]);
-    }
-    for (uint32_t k = 0; k < cyrillic_block_size; ++k) {
-      const uint32_t c = cyrillic_block_first + k;
-      // A character of the block that is no letter is placed like any other character.
-      const int32_t place = utf8_collation(t, lower_char(t, c));
-      block_place[k] = place >= letter_collation_base ? place : other_place;
-      sorted.push_back(block_place[k]);
-    }
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    auto rank_of = [&sorted](int32_t place) {
-      return static_cast<uint8_t>(std::lower_bound(sorted.begin(), sorted.end(), place) -
-                                  sorted.begin());
-    };
-    for (uint32_t c = 0; c < 256; ++c) rank_[c] = c < 0x80 ? rank_of(ascii_place[c]) : 0;
-    for (uint32_t k = 0; k < cyrillic_block_size; ++k) block_rank_[k] = rank_of(block_place[k]);
-    other_rank_ = rank_of(other_place);
+    build_utf8_ranks();
     return;
   }
   // Rank every folded byte by its weight: distinct folded bytes have distinct weights,
@@ -238,7 +212,7 @@ order_prefixes::order_prefixes(const order_context& ctx)
 // decide nothing.
 uint64_t order_prefixes::of(std::string_view key) const {
   if (!enabled_ || key.empty()) return 0;
-  const int32_t c = key_class(key);
+  const int32_t c = key_class(key, utf8_);
   uint64_t klass;
   if (c >= 0) {
     klass = german_sort_ ? 4 : 3;
@@ -275,33 +249,98 @@ uint64_t order_prefixes::of(std::string_view key) const {
   return (klass << 56) | rest;
 }
 
-// The ranks of the first seven UTF-8 characters, padded with zeros. The rank shared by
-// the other characters does not tell them apart, so the ranks stop after the first of
-// them: two keys that agree up to it then have equal prefixes.
+// UTF-8: every place that a character of ASCII or of the Cyrillic alphabets takes is
+// known and has a rank of its own. Every other place lies above the known places of its
+// slot (a non-letter beyond ASCII, a Latin or Cyrillic letter without a base letter, a
+// letter of another script), in the gap that begins at sub-place 0x80 of the slot; each
+// such gap has one rank. A gap's rank does not tell its places apart, so the ranks of a
+// key stop after the first of them.
+void order_prefixes::build_utf8_ranks() {
+  const code_page_tables& t = tables_;
+  std::vector<std::pair<uint32_t, bool>> places;  // place, is a gap
+  for (uint32_t c = 0; c < 0x80; ++c) places.emplace_back(ascii_place(t, c), false);
+  for (uint32_t c = 0x400; c < 0x500; ++c) {
+    const char_record& r = unicode_record(c);
+    if (r.kind == char_kind::letter && r.element_count == 1 && !(r.flags & record_relative)) {
+      places.emplace_back(element_place(t, r, 0, c), false);
+    }
+  }
+  for (int32_t w : t.slot_weights) {
+    places.emplace_back((static_cast<uint32_t>(w) << place_shift) | utf8_gap_sub, true);
+  }
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               places.end());
+  if (places.size() >= 255) {
+    enabled_ = false;  // no room for the ranks: every prefix decides nothing
+    return;
+  }
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    utf8_places_.push_back(places[k].first);
+    utf8_place_ranks_.push_back(static_cast<uint8_t>(k + 1));
+  }
+  for (uint32_t b = 0; b < 0x80; ++b) {
+    bool gap = false;
+    rank_[b] = utf8_rank(ascii_place(t, b), gap);
+  }
+  for (uint32_t k = 0; k < cyrillic_fast_size; ++k) {
+    const uint32_t c = 0x400 + k;
+    const char_record& r = unicode_record(c);
+    bool gap = false;
+    const uint8_t rank = utf8_rank(element_place(t, r, 0, c), gap);
+    // Letters that read as two elements, and gaps, take the general way.
+    cyrillic_rank_[k] = (r.element_count == 1 && !gap) ? rank : 0;
+  }
+}
+
+// The rank of a place; gap is set when the place is not a known one.
+uint8_t order_prefixes::utf8_rank(uint32_t place, bool& gap) const {
+  auto it = std::upper_bound(utf8_places_.begin(), utf8_places_.end(), place);
+  // The least place, 0, is known, so there is always one at or below.
+  const std::size_t k = static_cast<std::size_t>(it - utf8_places_.begin()) - 1;
+  gap = utf8_places_[k] != place;
+  return utf8_place_ranks_[k];
+}
+
+// The ranks of the first seven collation elements, padded with zeros, stopping after
+// the first element in a gap. ASCII and the two-byte Cyrillic letters take table
+// lookups; the first other character hands the rest of the key to the element cursor.
 uint64_t order_prefixes::utf8_ranks(std::string_view key) const {
   uint64_t rest = 0;
   std::size_t pos = 0;
   int slots = 0;
-  while (slots < 7 && pos < key.size()) {
-    const auto b = static_cast<unsigned char>(key[pos]);
+  const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+  const std::size_t n = key.size();
+  while (slots < 7 && pos < n) {
+    // A character followed by an accent takes the general way: the accent may spell a
+    // letter of its own with it (е and U+0308 for ё).
+    const unsigned char b = p[pos];
     uint8_t r;
     if (b < 0x80) {
+      if (pos + 1 < n && accent_lead(p[pos + 1])) break;
       r = rank_[b];
-      ++pos;
-    } else if ((b == 0xD0 || b == 0xD1) && pos + 1 < key.size() &&
-               (static_cast<unsigned char>(key[pos + 1]) & 0xC0) == 0x80) {
-      // U+0400..U+047F, where the Russian letters are.
-      const uint32_t c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(key[pos + 1]) & 0x3Fu);
-      r = in_cyrillic_block(c) ? block_rank_[c - cyrillic_block_first] : other_rank_;
+      pos += 1;
+    } else if ((b & 0xFE) == 0xD0 && pos + 1 < n && (p[pos + 1] & 0xC0) == 0x80) {
+      if (pos + 2 < n && accent_lead(p[pos + 2])) break;
+      r = cyrillic_rank_[((b & 1u) << 6) | (p[pos + 1] & 0x3Fu)];
+      if (r == 0) break;
       pos += 2;
     } else {
-      const utf8_char c = decode_utf8(key, pos);
-      r = in_cyrillic_block(c.value) ? block_rank_[c.value - cyrillic_block_first] : other_rank_;
-      pos += c.length;
+      break;
     }
     rest = (rest << 8) | r;
     ++slots;
-    if (r == other_rank_) break;
+  }
+  if (slots < 7 && pos < n) {
+    element_cursor cur(key.substr(pos));
+    while (slots < 7 && !cur.at_end()) {
+      bool gap = false;
+      const uint8_t r = utf8_rank(cur.next_place(tables_), gap);
+      rest = (rest << 8) | r;
+      ++slots;
+      if (gap) break;
+    }
   }
   return rest << (8 * (7 - slots));
 }
@@ -314,8 +353,8 @@ int compare_keys(const order_context& ctx, std::string_view x, std::string_view 
   // to their ends together and reach the tie-break on identical bytes.
   if (x == y) return 0;
 
-  const int32_t cx = key_class(x);
-  const int32_t cy = key_class(y);
+  const int32_t cx = key_class(x, ctx.tables.utf8);
+  const int32_t cy = key_class(y, ctx.tables.utf8);
   const bool x_number = cx >= 0;
   const bool y_number = cy >= 0;
 
@@ -366,59 +405,84 @@ bool pass_blanks(const order_context& ctx, std::string_view x, std::size_t& i,
   return true;
 }
 
-// compare_weighted over UTF-8 characters: the same walk, a character at a time. Two ASCII
-// bytes compare through the byte tables, as in the 8-bit sets; any other pair of
-// characters by their folded places in the utf8 order.
-int compare_weighted_utf8(const order_context& ctx, std::string_view x, std::string_view y) {
+// The letter_order step of the UTF-8 walk, as pass_blanks: one blank of each key is
+// passed; true, with the result, when that brings one or both keys to their end.
+bool pass_blank_elements(element_cursor& a, element_cursor& b, int& result,
+                         int (*both_done)(const order_context&, std::string_view, std::string_view),
+                         const order_context& ctx, std::string_view x, std::string_view y) {
+  if (a.at_blank()) a.pass_blank();
+  if (b.at_blank()) b.pass_blank();
+  if (a.at_end() && b.at_end()) {
+    result = both_done(ctx, x, y);
+  } else if (a.at_end()) {
+    result = -1;
+  } else if (b.at_end()) {
+    result = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Keys whose base letters are all equal: the plain letter comes before the accented one
+// at the first element where the accents differ; then the case tie-break.
+int accent_tie_break(const order_context& ctx, std::string_view x, std::string_view y) {
   const code_page_tables& t = ctx.tables;
-  std::size_t i = 0;
-  std::size_t j = 0;
+  element_cursor a(x);
+  element_cursor b(y);
   for (;;) {
-    if (i == x.size()) return j == y.size() ? case_tie_break(ctx, x, y) : -1;
-    if (j == y.size()) return 1;
+    if (a.at_end() || b.at_end()) return case_tie_break(ctx, x, y);
     int decided = 0;
-    if (ctx.letter_order && pass_blanks(ctx, x, i, y, j, decided)) return decided;
-    const auto bx = static_cast<unsigned char>(x[i]);
-    const auto by = static_cast<unsigned char>(y[j]);
-    if ((bx | by) < 0x80) {
-      const uint8_t lx = t.lower_map[bx];
-      const uint8_t ly = t.lower_map[by];
-      if (lx != ly) return t.sort_weights[lx] - t.sort_weights[ly];
-      ++i;
-      ++j;
-      continue;
+    if (ctx.letter_order && pass_blank_elements(a, b, decided, case_tie_break, ctx, x, y)) {
+      return decided;
     }
-    const utf8_char cx = decode_utf8(x, i);
-    const utf8_char cy = decode_utf8(y, j);
-    const uint32_t fx = lower_char(t, cx.value);
-    const uint32_t fy = lower_char(t, cy.value);
-    if (fx != fy) return utf8_collation(t, fx) < utf8_collation(t, fy) ? -1 : 1;
-    i += cx.length;
-    j += cy.length;
+    const collation_element ex = a.next(t);
+    const collation_element ey = b.next(t);
+    if (ex.accents != ey.accents) return ex.accents < ey.accents ? -1 : 1;
   }
 }
 
-// case_tie_break over UTF-8 characters: x's character at the first character that differs.
-int case_tie_break_utf8(const order_context& ctx, std::string_view x, std::string_view y) {
-  const std::size_t shared = std::min(x.size(), y.size());
-  std::size_t k = 0;
-  // Both texts hold the same characters up to k, so they break into characters alike.
-  while (k < shared) {
-    const auto bx = static_cast<unsigned char>(x[k]);
-    const auto by = static_cast<unsigned char>(y[k]);
-    if ((bx | by) < 0x80) {
-      if (bx != by) break;
-      ++k;
-      continue;
+// compare_weighted over UTF-8 keys: the same walk over the keys' collation elements,
+// by their places; accents and case only when all places are equal.
+int compare_weighted_utf8(const order_context& ctx, std::string_view x, std::string_view y) {
+  const code_page_tables& t = ctx.tables;
+  // The same bytes give the same places: the walk begins where they stop.
+  const std::size_t start = shared_walk_start(x, y);
+  element_cursor a(x, start);
+  element_cursor b(y, start);
+  for (;;) {
+    if (a.at_end()) return b.at_end() ? accent_tie_break(ctx, x, y) : -1;
+    if (b.at_end()) return 1;
+    int decided = 0;
+    if (ctx.letter_order && pass_blank_elements(a, b, decided, accent_tie_break, ctx, x, y)) {
+      return decided;
     }
-    const utf8_char cx = decode_utf8(x, k);
-    if (cx.value != decode_utf8(y, k).value) break;
-    k += cx.length;  // the same character takes the same bytes in both
+    const uint32_t px = a.next_place(t);
+    const uint32_t py = b.next_place(t);
+    if (px != py) return px < py ? -1 : 1;
   }
-  if (k == x.size() && k == y.size()) return 0;
-  const bool upper = k < x.size() && is_upper_char(ctx.tables, decode_utf8(x, k).value);
-  if (ctx.german_sort) return upper ? 1 : -1;
-  return upper ? -1 : 1;
+}
+
+// case_tie_break over UTF-8 keys: x's element at the first element that differs in
+// place, accents or case decides by its case, as x's byte does in the 8-bit sets (past
+// the end of x: no upper-case letter). Keys that differ only in spelling (a letter
+// typed whole or as a letter and an accent, final sigma) are ordered by their bytes.
+int case_tie_break_utf8(const order_context& ctx, std::string_view x, std::string_view y) {
+  if (x == y) return 0;
+  const code_page_tables& t = ctx.tables;
+  element_cursor a(x);
+  element_cursor b(y);
+  while (!a.at_end() || !b.at_end()) {
+    if (a.at_end()) return ctx.german_sort ? -1 : 1;
+    const collation_element ex = a.next(t);
+    if (!b.at_end()) {
+      const collation_element ey = b.next(t);
+      if (ex.place == ey.place && ex.accents == ey.accents && ex.upper == ey.upper) continue;
+    }
+    if (ctx.german_sort) return ex.upper ? 1 : -1;
+    return ex.upper ? -1 : 1;
+  }
+  return x < y ? -1 : 1;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/options.h"
 #include "base/transcript.h"
 #include "charset/code_page.h"
+#include "charset/collation.h"
 #include "input/index_entry.h"
 #include "input/licr.h"
 #include "style/style_params.h"
@@ -55,16 +56,25 @@ class order_prefixes {
   uint64_t of(std::string_view key) const;
 
  private:
+  void build_utf8_ranks();
+  uint8_t utf8_rank(uint32_t place, bool& gap) const;
   uint64_t utf8_ranks(std::string_view key) const;
+
+  // UTF-8: the sub-place at which the gap of a slot's unknown places begins.
+  static constexpr uint32_t utf8_gap_sub = 0x80;
+  // UTF-8: the characters U+0400..U+047F, written with a lead byte D0 or D1.
+  static constexpr uint32_t cyrillic_fast_size = 0x80;
 
   bool german_sort_;
   bool enabled_;
   bool utf8_;
+  const code_page_tables& tables_;
   uint8_t rank_[256];
-  // UTF-8: the ranks of the Cyrillic block, and the one rank shared by every character
-  // that is neither ASCII nor a Russian letter.
-  uint8_t block_rank_[cyrillic_block_size] = {};
-  uint8_t other_rank_ = 0;
+  // UTF-8: the known places and gap starts in order, with their ranks (from 1), and the
+  // ranks of U+0400..U+047F (0: take the general way).
+  std::vector<uint32_t> utf8_places_;
+  std::vector<uint8_t> utf8_place_ranks_;
+  uint8_t cyrillic_rank_[cyrillic_fast_size] = {};
 };
 
 // The text by which the comparator orders the print key of one level of e: the print

@@ -481,21 +481,25 @@ TEST_F(EntryOrder, Utf8CompareKeysTable) {
       {"Жук", "жук", -1, 1},  // equal under folding: the case tie-break
       {"жук", "Жук", 1, -1},
       {"ЖУК", "жук", -1, 1},
-      // Non-letters: ASCII ones by byte first, then the others by code point, then letters.
+      // Non-letters: ASCII ones by byte first, then the others by code point, then
+      // letters: Latin (é as e), Cyrillic, other scripts.
       {"x~", "xé", -1, -1},
-      {"xé", "xÉ", 1, 1},  // no case pair outside the 59 letters: U+00E9 above U+00C9
+      {"x~", "x—", -1, -1},  // U+2014, no letter
+      {"x—", "xa", -1, -1},
+      {"xé", "xÉ", 1, -1},  // a case pair: the case tie-break
       {"xé", "xα", -1, -1},
-      {"xΩ", "xα", -1, -1},  // U+03A9 before U+03B1
-      {"xα", "xa", -1, -1},
-      {"xі", "xа", -1, -1},  // Ukrainian і (U+0456) is no letter here
-      {"é", "a", -1, -1},
+      {"xΩ", "xα", 1, 1},  // Greek by its alphabet: Ω is the capital of ω
+      {"xα", "xa", 1, 1},
+      {"xі", "xа", 1, 1},  // Ukrainian і after и
+      {"é", "a", 1, 1},
+      {"é", "f", -1, -1},
       {"é", " a", 1, 1},
       {"é", "ж", -1, -1},
       // Lone bytes: after every well-formed non-letter, by byte, before the letters.
       {"x\xFF", "x\xF4\x8F\xBF\xBF", 1, 1},  // after U+10FFFF
       {"x\xFF", "xa", -1, -1},
       {"x\x80", "x\xFF", -1, -1},
-      {"x\xC3", "x\xC3\xA9", 1, 1},       // a cut-off é is the lone byte C3
+      {"x\xC3", "x\xC3\xA9", -1, -1},     // a cut-off é is the lone byte C3
       {"x\xD0", "x\xD0\x90", -1, -1},     // a cut-off А is no letter
       {"x\xC0\xAF", "x/", 1, 1},          // an overlong '/' is two lone bytes
       {"x\xE0\x80\x80", "x\xE0\x80\x81", -1, -1},  // overlong: E0, then 80 against 81
@@ -530,7 +534,10 @@ TEST_F(EntryOrder, Utf8CaseTieBreakLooksAtWholeCharacters) {
       {"абВ", "аб", -1, 1},
       // A lone byte or another character at the difference is no upper-case letter.
       {"а\xD0", "аА", 1, -1},
-      {"аÉ", "аé", 1, -1},
+      {"а«", "аА", 1, -1},
+      // É/é and І/і are case pairs.
+      {"аÉ", "аé", -1, 1},
+      {"Іа", "іа", -1, 1},
   };
   expect_tie_breaks(cases);
 }
@@ -550,7 +557,10 @@ TEST_F(EntryOrder, Utf8LetterOrderAndSwaps) {
   EXPECT_EQ(keys("ж", "z"), -1);
   EXPECT_EQ(keys("xя", "xa"), -1);
   EXPECT_EQ(keys("1", "ж"), -1);
-  EXPECT_EQ(keys("xé", "xа"), -1);
+  EXPECT_EQ(keys("x—", "xа"), -1);
+  EXPECT_EQ(keys("xé", "xа"), 1);  // é is a Latin letter
+  EXPECT_EQ(keys("xі", "xz"), -1);  // і is a Cyrillic one
+  EXPECT_EQ(keys("xα", "xz"), 1);  // other scripts after both
   EXPECT_EQ(keys("Ёж", "ёж"), -1);
   // -zz: щ..я sort after z and before а.
   swap_letter_order(charsets);
@@ -572,7 +582,10 @@ std::vector<std::string> random_keys(std::mt19937& rng, bool utf8, int count) {
       "a", "B", "z", "Z", " ", "!", "~", "0", "7", std::string(1, '\0'), "\x7F",
       "é", "É", "α", "Ω", "а", "Б", "ё", "Ё", "е", "Е", "ж", "я", "Я", "щ", "і", "Ђ",
       "\xE2\x80\x94", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xC3", "\xD0", "\xE2\x82",
-      "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
+      "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80",
+      // Accents typed apart, letters that sort as two, letters of other scripts.
+      "\xCC\x81", "\xCC\x88", "е\xCC\x88", "ß", "æ", "Œ", "ø", "ς", "σ", "中", "Ґ", "ı", "«",
+      "ŋ", "ӑ", "\xCD\xB0"};
   std::vector<std::string> keys;
   std::uniform_int_distribution<int> length(1, 9);
   for (int k = 0; k < count; ++k) {
