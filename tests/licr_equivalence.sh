@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# --licr equivalence: a raw index whose Russian keys are written in LaTeX's internal
-# forms, run with --licr, gives the same index as the same raw index with real letters
-# (decoded independently by decode.pl into the code page), once the
-# printed keys, which keep the forms as written, are decoded the same way.
+# --licr equivalence: a raw index whose Cyrillic keys (Russian, Ukrainian, Belarusian,
+# Serbian, Macedonian, old Russian) are written in LaTeX's internal forms, run with
+# --licr, gives the same index as the same raw index with real letters (decoded
+# independently by decode.pl into the code page), once the printed keys and headings,
+# which keep the forms as written, are decoded the same way. A file that holds a key
+# both in forms and in letters (the mixed corpus file under -utf8, ukrainian.idx in every
+# set) thus gives that key one item, as the decoded file does.
 #   licr_equivalence.sh IDXFMT
 set -u
 prog=$1
@@ -24,10 +27,6 @@ runs=0
 for fixture in "${fixtures[@]}"; do
   for set in "${sets[@]}"; do
     read -r option encoding <<< "$set"
-    # A file that also holds keys in UTF-8 letters has, under -utf8 only, the same key
-    # in two spellings: one prints as written, the other has no print form, so they are
-    # rightly two items there and one item in the decoded file.
-    if [ "$option" = utf8 ] && LC_ALL=C grep -q -P '[\x80-\xFF]' "$fixture"; then continue; fi
     for variant in plain z l g heads-up heads-down; do
       rm -rf "$work/a" "$work/b"
       mkdir -p "$work/a" "$work/b"

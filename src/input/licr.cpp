@@ -427,7 +427,7 @@ std::string_view licr_print_identity(std::string_view sort_key, std::string_view
   return scratch;
 }
 
-std::string licr_heading(const licr_letters& letters, uint32_t letter, bool upper) {
+std::string licr_heading(const licr_letters& letters, uint32_t letter) {
   std::string bytes;
   if (letters.utf8) {
     append_utf8(bytes, letter);
@@ -435,9 +435,9 @@ std::string licr_heading(const licr_letters& letters, uint32_t letter, bool uppe
     bytes.push_back(static_cast<char>(letter));
   }
   for (int k = 0; k < licr_cyrillic_count; ++k) {
-    if (letters.lower[k].empty() || (bytes != letters.lower[k] && bytes != letters.upper[k])) {
-      continue;
-    }
+    if (letters.lower[k].empty()) continue;
+    const bool upper = bytes == letters.upper[k];
+    if (!upper && bytes != letters.lower[k]) continue;
     std::string name = k == acute_g ? "g" : (k == acute_k ? "k" : std::string(cyrillic_letters[k].name));
     if (upper) {
       for (char& ch : name) ch = upper_ascii(ch);

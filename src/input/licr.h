@@ -59,9 +59,9 @@ void decode_licr_keys(entry_store& store, index_entry& e, const licr_letters& le
 std::string_view licr_print_identity(std::string_view sort_key, std::string_view actual_key,
                                      const licr_letters& letters, std::string& scratch);
 
-// The heading a decoded Cyrillic letter is written as: {\CYRX} (upper) or {\cyrx}, for a
-// letter given by its character value in the set (either case); empty when the value is
-// no Cyrillic letter with a name.
-std::string licr_heading(const licr_letters& letters, uint32_t letter, bool upper);
+// The heading a Cyrillic letter, given by its character value in the set, is written as
+// when it came from a letter form: its form in braces, {\CYRX} for a capital and {\cyrx}
+// for a small letter; empty when the value is no Cyrillic letter with a name.
+std::string licr_heading(const licr_letters& letters, uint32_t letter);
 
 }  // namespace idxfmt

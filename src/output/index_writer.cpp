@@ -29,16 +29,14 @@ void write_heading(writer_state& w, uint32_t letter) {
   w.d.counters.output_lines += s.heading_prefix_lines;
   int32_t cls = w.current_entry->key_class;
   if (cls == key_class_letter) {
+    const uint32_t shown = positive ? upper_char(w.tables, letter) : lower_char(w.tables, letter);
     std::string heading;
     // A letter that the key wrote as a Cyrillic letter form is headed by that form, which
     // the document reads whatever its encoding.
     if (w.options.licr != nullptr && w.current_entry->heading_from_form) {
-      heading = licr_heading(*w.options.licr, letter, positive);
+      heading = licr_heading(*w.options.licr, shown);
     }
-    if (heading.empty()) {
-      append_char(w.tables, heading,
-                  positive ? upper_char(w.tables, letter) : lower_char(w.tables, letter));
-    }
+    if (heading.empty()) append_char(w.tables, heading, shown);
     w.out.write(heading);
   } else if (cls == key_class_symbol) {
     w.out.write(positive ? s.symhead_positive : s.symhead_negative);
