@@ -29,8 +29,10 @@ void scratch_dir::write(const std::string& name, const std::string& bytes) const
   f << bytes;
 }
 
-std::string scratch_dir::read(const std::string& name) const {
-  std::ifstream f(name, std::ios::binary);
+std::string scratch_dir::read(const std::string& name) const { return read_file(name); }
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();

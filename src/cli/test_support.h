@@ -28,6 +28,9 @@ class scratch_dir {
   std::string previous_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
 struct run_result {
   int status = 0;
   std::string out;      // standard output

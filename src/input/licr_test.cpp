@@ -1,8 +1,10 @@
-// Decoding of the internal Russian letter forms: every form, whole macro names, and
-// texts left alone.
+// Decoding of LaTeX's internal letter forms: every form, whole macro names, texts left
+// alone, what each character set makes of a form, print forms told apart, headings.
 #include "input/licr.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace idxfmt {
 namespace {
@@ -116,6 +118,216 @@ TEST(Licr, KeysOfEveryLevelKeepWhatTheDocumentWrote) {
   EXPECT_EQ(e.actual_key(2), "\\textbf{x}");         // an explicit print form stays
   EXPECT_EQ(e.sort_key(3), "");
   EXPECT_EQ(e.encap_text(), "see{\\cyra}");          // only sort keys are decoded
+}
+
+// A form the set has no letter for, or text that holds no form: nothing is replaced.
+constexpr const char* kept = nullptr;
+
+struct spelling_case {
+  const char* text;
+  const char* utf8;  // with -utf8
+  const char* win;   // with -win (CP1251)
+};
+
+void expect_decoded(const licr_letters& letters, licr_purpose purpose, const char* text,
+                    const char* expected, const char* set) {
+  std::string out = "untouched";
+  const bool replaced = decode_licr(text, letters, out, purpose);
+  if (expected == kept) {
+    EXPECT_FALSE(replaced) << set << ": " << text;
+    EXPECT_EQ(out, "untouched") << set << ": " << text;
+  } else {
+    EXPECT_TRUE(replaced) << set << ": " << text;
+    EXPECT_EQ(out, expected) << set << ": " << text;
+  }
+}
+
+// Every letter form in its spellings: under -utf8 the character itself (a combining
+// mark after the letter where Unicode has no precomposed one); under -win the CP1251 byte
+// of a Cyrillic letter that code page has, the base letters of a Latin one, and the form
+// as written for a Cyrillic letter it lacks (Ѣ, Ѳ, Ѵ).
+TEST(Licr, EverySpellingDecodesInEachCharacterSet) {
+  const spelling_case cases[] = {
+      // Cyrillic letters beyond Russian, in the spellings \cyrX, \cyrX{}, {\cyrX},
+      // \IeC {\cyrX }, \cyrchar\cyrX.
+      {"\\cyrdje", "ђ", "\x90"}, {"\\CYRDJE", "Ђ", "\x80"},
+      {"\\cyrie{}x", "єx", "\xBAx"}, {"{\\CYRIE}", "Є", "\xAA"},
+      {"\\IeC {\\cyrdze }", "ѕ", "\xBE"}, {"\\cyrchar\\CYRDZE", "Ѕ", "\xBD"},
+      {"\\cyrii", "і", "\xB3"}, {"\\IeC {\\CYRII }", "І", "\xB2"},
+      {"\\cyryi ", "ї", "\xBF"}, {"{\\CYRYI }", "Ї", "\xAF"},
+      {"\\cyrje", "ј", "\xBC"}, {"\\CYRJE{}", "Ј", "\xA3"},
+      {"\\cyrlje", "љ", "\x9A"}, {"\\CYRLJE", "Љ", "\x8A"},
+      {"\\cyrnje", "њ", "\x9C"}, {"\\CYRNJE", "Њ", "\x8C"},
+      {"\\cyrtshe", "ћ", "\x9E"}, {"\\CYRTSHE", "Ћ", "\x8E"},
+      {"\\cyrushrt", "ў", "\xA2"}, {"\\CYRUSHRT", "Ў", "\xA1"},
+      {"\\cyrdzhe", "џ", "\x9F"}, {"\\CYRDZHE", "Џ", "\x8F"},
+      {"\\cyrgup", "ґ", "\xB4"}, {"\\CYRGUP", "Ґ", "\xA5"},
+      {"\\cyryat", "ѣ", kept}, {"\\IeC {\\CYRYAT }", "Ѣ", kept},
+      {"\\cyrfita", "ѳ", kept}, {"{\\CYRFITA}", "Ѳ", kept},
+      {"\\cyrizh", "ѵ", kept}, {"\\CYRIZH", "Ѵ", kept},
+      {"\\cyryat\\cyra", "ѣа", "\\cyryat\xE0"},  // only what the set has
+      {"\\'\\cyrg", "ѓ", "\x83"}, {"\\'\\CYRG", "Ѓ", "\x81"},
+      {"\\IeC {\\'\\cyrk }", "ќ", "\x9D"}, {"{\\'{\\CYRK}}", "Ќ", "\x8D"},
+      // Russian letters after \cyrchar, and with an empty group.
+      {"\\cyrchar\\cyra", "а", "\xE0"}, {"\\cyrchar \\CYRA x", "Аx", "\xC0x"},
+      {"{\\cyrchar\\cyrya}", "я", "\xFF"}, {"\\IeC {\\cyrchar \\cyrzh }", "ж", "\xE6"},
+      {"\\cyra{}\\cyrb{}", "аб", "\xE0\xE1"},
+      // Latin accents: one name in four spellings, then every accent command.
+      {"Poincar\\'e", "Poincaré", "Poincare"}, {"Poincar\\'{e}", "Poincaré", "Poincare"},
+      {"Poincar{\\'e}", "Poincaré", "Poincare"}, {"Poincar\\IeC {\\'e}", "Poincaré", "Poincare"},
+      {"G\\\"odel", "Gödel", "Godel"}, {"G{\\\"o}del", "Gödel", "Godel"},
+      {"G\\\"{o}del", "Gödel", "Godel"}, {"G\\IeC {\\\"o}del", "Gödel", "Godel"},
+      {"\\' e", "é", "e"}, {"\\IeC {\\\"a}", "ä", "a"},
+      {"\\`a", "à", "a"}, {"\\^o", "ô", "o"}, {"\\~n", "ñ", "n"}, {"\\=a", "ā", "a"},
+      {"\\.z", "ż", "z"}, {"\\u{g}", "ğ", "g"}, {"\\v s", "š", "s"}, {"\\v{C}", "Č", "C"},
+      {"\\H o", "ő", "o"}, {"\\c c", "ç", "c"}, {"\\c{C}", "Ç", "C"}, {"\\k a", "ą", "a"},
+      {"\\r u", "ů", "u"}, {"\\r{A}", "Å", "A"}, {"\\d{o}", "ọ", "o"}, {"\\b b", "ḇ", "b"},
+      // The dotless i and j under an accent are i and j.
+      {"\\\"\\i", "ï", "i"}, {"\\'{\\i}", "í", "i"}, {"\\IeC {\\\"\\i }", "ï", "i"},
+      {"na\\\"\\i ve", "naïve", "naive"}, {"\\v\\j", "ǰ", "j"},
+      // No precomposed letter: the letter and the combining mark.
+      {"\\'q", "q\xCC\x81", "q"}, {"\\c{x}", "x\xCC\xA7", "x"},
+      // Letter commands alone, in braces, with {} or a blank after them.
+      {"\\ss", "ß", "ss"}, {"Stra\\ss e", "Straße", "Strasse"}, {"Stra{\\ss}e", "Straße", "Strasse"},
+      {"Stra\\ss{}e", "Straße", "Strasse"}, {"\\IeC {\\ss }", "ß", "ss"},
+      {"\\ae", "æ", "ae"}, {"\\AE", "Æ", "AE"}, {"\\oe", "œ", "oe"}, {"\\OE", "Œ", "OE"},
+      {"\\o", "ø", "o"}, {"{\\O}", "Ø", "O"}, {"\\l", "ł", "l"}, {"Ca\\l a", "Cała", "Cala"},
+      {"\\L", "Ł", "L"}, {"\\aa", "å", "a"}, {"\\AA", "Å", "A"}, {"\\i", "ı", "i"},
+      {"\\j", "ȷ", "j"}, {"\\dh", "ð", "d"}, {"\\DH", "Ð", "D"}, {"\\th", "þ", "th"},
+      {"\\TH", "Þ", "TH"}, {"\\ng", "ŋ", "ng"}, {"\\NG", "Ŋ", "NG"},
+      // Left as written.
+      {"\\cyrx", kept, kept},             // an unknown name
+      {"\\cyrab", kept, kept},            // \cyra followed by a letter is another name
+      {"trailing \\", kept, kept},        // a backslash at the end
+      {"x\\\"", kept, kept},              // an accent at the end
+      {"\\'1", kept, kept},                // an accent over no letter
+      {"\\'{}", kept, kept}, {"\\^{}", kept, kept}, {"\\'{ee}", kept, kept},
+      {"\\c", kept, kept}, {"\\cc", kept, kept}, {"\\c 1", kept, kept},
+      {"\\oo", kept, kept}, {"\\item", kept, kept}, {"\\ssx", kept, kept},
+      {"\\\\cyra", kept, kept},          // a line break, then the word cyra
+      {"\\IeC {\\textbf x}", kept, kept}, {"\\textit{x}", kept, kept},
+      // An accent over a letter it does not take stays; the letter is decoded.
+      {"\\'\\cyra", "\\'а", "\\'\xE0"}, {"\\'\\ss", "\\'ß", "\\'ss"},
+  };
+  const licr_letters utf8 = licr_letters_for(builtin_tables(code_page::utf8));
+  const licr_letters win = licr_letters_for(builtin_tables(code_page::win));
+  for (const spelling_case& c : cases) {
+    expect_decoded(utf8, licr_purpose::sort_text, c.text, c.utf8, "utf8");
+    expect_decoded(win, licr_purpose::sort_text, c.text, c.win, "win");
+    // In UTF-8 the sort text is already the same for every spelling.
+    expect_decoded(utf8, licr_purpose::same_text, c.text, c.utf8, "utf8 same");
+  }
+}
+
+// In an 8-bit set the spellings of one Latin letter share one text that no other letter
+// and no plain text has; Cyrillic letters are their bytes, as in the sort text.
+TEST(Licr, SameTextOfEightBitSets) {
+  const struct {
+    const char* text;
+    const char* same;
+  } cases[] = {
+      {"\\'e", "\\'{e}"}, {"{\\'e}", "\\'{e}"}, {"\\IeC {\\' e}", "\\'{e}"},
+      {"\\'{e}", "\\'{e}"}, {"\\'E", "\\'{E}"}, {"\\`e", "\\`{e}"},
+      {"\\'\\i", "\\'{i}"}, {"\\'i", "\\'{i}"}, {"\\c c", "\\c{c}"},
+      {"\\ss", "{\\ss}"}, {"Stra\\ss{}e", "Stra{\\ss}e"}, {"\\IeC {\\ss }", "{\\ss}"},
+      {"\\IeC {\\cyrii }", "\xB3"}, {"\\cyryat", kept},
+  };
+  const licr_letters win = licr_letters_for(builtin_tables(code_page::win));
+  for (const auto& c : cases) expect_decoded(win, licr_purpose::same_text, c.text, c.same, "win same");
+}
+
+TEST(Licr, OtherCyrillicLettersWhereTheSetHasThem) {
+  struct letter_case {
+    code_page set;
+    int letter;
+    std::string lower, upper;  // empty: the set has no such letter
+  };
+  const letter_case cases[] = {
+      // IBM code page 866 has Є є Ї ї Ў ў at 0xF2..0xF7 and no other of them.
+      {code_page::alt, 34, "\xF3", "\xF2"}, {code_page::alt, 37, "\xF5", "\xF4"},
+      {code_page::alt, 42, "\xF7", "\xF6"}, {code_page::alt, 36, "", ""},
+      {code_page::alt, 44, "", ""},
+      // KOI8-R has none of them.
+      {code_page::koi, 34, "", ""}, {code_page::koi, 36, "", ""}, {code_page::koi, 48, "", ""},
+      // CP1251 has the Ukrainian, Belarusian, Serbian and Macedonian ones, not Ѣ Ѳ Ѵ.
+      {code_page::win, 33, "\x90", "\x80"}, {code_page::win, 44, "\xB4", "\xA5"},
+      {code_page::win, 49, "\x9D", "\x8D"}, {code_page::win, 45, "", ""},
+      {code_page::win, 47, "", ""},
+      // UTF-8 has all of them.
+      {code_page::utf8, 44, "ґ", "Ґ"}, {code_page::utf8, 45, "ѣ", "Ѣ"},
+      {code_page::utf8, 48, "ѓ", "Ѓ"}, {code_page::utf8, 47, "ѵ", "Ѵ"},
+  };
+  for (const letter_case& c : cases) {
+    const licr_letters letters = licr_letters_for(builtin_tables(c.set));
+    EXPECT_EQ(letters.lower[c.letter], c.lower) << static_cast<int>(c.set) << " " << c.letter;
+    EXPECT_EQ(letters.upper[c.letter], c.upper) << static_cast<int>(c.set) << " " << c.letter;
+  }
+}
+
+// What a print form is told apart by: the form as stored when it holds no letter form,
+// its decoding otherwise, and nothing when that decoding is the sort key itself.
+TEST(Licr, PrintIdentity) {
+  const struct {
+    const char* sort;
+    const char* actual;
+    const char* identity;
+  } cases[] = {
+      {"abc", "", ""},
+      {"abc", "\\textbf{abc}", "\\textbf{abc}"},
+      {"\xE0\xE1", "\\cyra\\cyrb", ""},
+      {"\xE0\xE1", "{\\cyra}\\IeC {\\cyrb }", ""},
+      {"\xE0", "\\textbf{\\cyra}", "\\textbf\xE0"},
+      {"\xE0", "\xE0", "\xE0"},  // a print form typed in letters stays one of its own
+      {"Godel", "G\\\"odel", "G\\\"{o}del"},
+      {"Godel", "G{\\\"o}del", "G\\\"{o}del"},
+  };
+  const licr_letters win = licr_letters_for(builtin_tables(code_page::win));
+  for (const auto& c : cases) {
+    std::string scratch;
+    EXPECT_EQ(licr_print_identity(c.sort, c.actual, win, scratch), c.identity) << c.actual;
+  }
+}
+
+TEST(Licr, HeadingsAreLetterForms) {
+  const licr_letters win = licr_letters_for(builtin_tables(code_page::win));
+  const licr_letters utf8 = licr_letters_for(builtin_tables(code_page::utf8));
+  const struct {
+    const licr_letters& letters;
+    uint32_t letter;
+    const char* heading;
+  } cases[] = {
+      {win, 0xC0, "{\\CYRA}"},     {win, 0xE0, "{\\cyra}"},      {win, 0xB8, "{\\cyryo}"},
+      {win, 0xDF, "{\\CYRYA}"},    {win, 0xA5, "{\\CYRGUP}"},    {win, 0xB4, "{\\cyrgup}"},
+      {win, 0x81, "{\\'\\CYRG}"}, {win, 0x9D, "{\\'\\cyrk}"}, {win, 'A', ""},
+      {win, 0xE9, "{\\cyrishrt}"}, {utf8, 0x410, "{\\CYRA}"},    {utf8, 0x463, "{\\cyryat}"},
+      {utf8, 0x40E, "{\\CYRUSHRT}"}, {utf8, 0x45C, "{\\'\\cyrk}"}, {utf8, 0xE9, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(licr_heading(c.letters, c.letter), c.heading) << c.letter;
+}
+
+// The main key's heading is a letter form only when the key begins with a Cyrillic form
+// that the set has a letter for.
+TEST(Licr, HeadingFromFormMarksTheEntry) {
+  const licr_letters win = licr_letters_for(builtin_tables(code_page::win));
+  const licr_letters utf8 = licr_letters_for(builtin_tables(code_page::utf8));
+  const struct {
+    const licr_letters& letters;
+    const char* main_key;
+    bool from_form;
+  } cases[] = {
+      {win, "\\IeC {\\CYRA }b", true}, {win, "{\\cyra}", true}, {win, "\\cyrchar\\cyrgup", true},
+      {win, "b\\cyra", false},          {win, "\\'e", false},    {win, "\\cyryat", false},
+      {utf8, "\\cyryat", true},         {win, "\xC0\\cyrb", false}, {win, "plain", false},
+  };
+  for (const auto& c : cases) {
+    entry_store store;
+    index_entry e;
+    const std::string_view sort[key_levels] = {c.main_key, "\\cyra", "", ""};
+    const std::string_view actual[key_levels] = {"", "", "", ""};
+    set_key_texts(store, e, sort, actual, "");
+    decode_licr_keys(store, e, c.letters);
+    EXPECT_EQ(e.heading_from_form, c.from_form) << c.main_key;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+// Whole runs with --licr: the same key typed in letters and in letter forms is one item,
+// printed as the first of its entries in index order writes it; headings of letters that
+// came from Cyrillic forms are those forms; and the LaTeX-form indexes of the shared
+// corpus (../shared/corpus, beside the repository, never copied into it; the tests that
+// read it are skipped without it).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/test_support.h"
+
+#ifndef IDXFMT_SOURCE_DIR
+#error "IDXFMT_SOURCE_DIR must name the source tree"
+#endif
+
+namespace idxfmt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::run_in_process;
+using testing_support::scratch_dir;
+
+const fs::path corpus_idx_dir = fs::path(IDXFMT_SOURCE_DIR) / ".." / "shared" / "corpus" / "idx";
+
+// Runs the program on doc.idx (and doc.yst when a style is given) in a fresh directory;
+// the .ind it wrote.
+std::string index_of(std::vector<std::string> args, const std::string& idx,
+                     const std::string& style = "") {
+  scratch_dir dir;
+  dir.write("doc.idx", idx);
+  if (!style.empty()) dir.write("doc.yst", style);
+  args.push_back("doc");
+  const testing_support::run_result r = run_in_process(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return dir.read("doc.ind");
+}
+
+const std::string preamble = "\\begin{theindex}\n";
+const std::string postamble = "\n\n\\end{theindex}\n";
+const std::string group_skip = "\n\n  \\indexspace\n";
+const std::string item = "\n  \\item ";
+const std::string subitem = "\n    \\subitem ";
+
+struct run_case {
+  const char* what;
+  std::vector<std::string> args;
+  std::string idx;
+  std::string style;
+  std::string ind;
+};
+
+void expect_runs(const std::vector<run_case>& cases) {
+  for (const run_case& c : cases) EXPECT_EQ(index_of(c.args, c.idx, c.style), c.ind) << c.what;
+}
+
+// Keys equal once decoded, level by level, sort key and print form alike, are one item:
+// their pages merge as if typed alike (the same page twice is written once), and the item
+// prints as its first entry in index order wrote it.
+TEST(LicrRuns, OneItemPerKeyHoweverTyped) {
+  const std::string godel_forms =
+      "\\indexentry{G\\\"odel}{3}\n"
+      "\\indexentry{G{\\\"o}del}{1}\n"
+      "\\indexentry{G\\IeC {\\\"o}del}{5}\n";
+  const std::string abv_form = "\\IeC {\\CYRA }\\IeC {\\cyrb }\\IeC {\\cyrv }";
+  expect_runs({
+      {"-utf8: Russian letters and forms, Latin accents in four spellings",
+       {"-utf8", "--licr"},
+       "\\indexentry{" + abv_form + "}{8}\n"
+       "\\indexentry{Абв}{7}\n"
+       "\\indexentry{{\\CYRA}\\cyrb\\cyrv !sub}{9}\n"
+       "\\indexentry{Абв!sub}{2}\n"
+       "\\indexentry{Абв}{8}\n" +
+           godel_forms + "\\indexentry{Gödel}{2}\n",
+       "",
+       preamble + item + "G{\\\"o}del, 1--3, 5" + group_skip + item + "Абв, 7, 8" + subitem +
+           "sub, 2, 9" + postamble},
+      {"-win: the form comes first and is printed; a plain Godel stays a key of its own",
+       {"-win", "--licr"},
+       "\\indexentry{" + abv_form + "}{6}\n"
+       "\\indexentry{\xC0\xE1\xE2}{7}\n" +
+           godel_forms + "\\indexentry{Godel}{9}\n",
+       "",
+       preamble + item + "Godel, 9" + item + "G{\\\"o}del, 1, 3, 5" + group_skip + item + abv_form +
+           ", 6, 7" + postamble},
+      {"-win without --licr: every spelling is a key of its own",
+       {"-win"},
+       "\\indexentry{" + abv_form + "}{6}\n"
+       "\\indexentry{\xC0\xE1\xE2}{7}\n" +
+           godel_forms + "\\indexentry{Godel}{9}\n",
+       "",
+       preamble + item + abv_form + ", 6" + group_skip + item + "G\\\"odel, 3" + item +
+           "G\\IeC {\\\"o}del, 5" + item + "G{\\\"o}del, 1" + item + "Godel, 9" + group_skip + item +
+           "\xC0\xE1\xE2, 7" + postamble},
+  });
+}
+
+// A group whose first entry wrote its letter as a Cyrillic form is headed by that form in
+// braces, in the case headings_flag asks for; one whose first entry typed the letter is
+// headed by the letter, as without --licr.
+TEST(LicrRuns, HeadingsOfCyrillicFormsAreForms) {
+  // In CP1251: Жар 0xC6 0xE0 0xF0, Яма 0xDF 0xEC 0xE0.
+  const std::string idx =
+      "\\indexentry{\\IeC {\\CYRZH }\\IeC {\\cyru }\\IeC {\\cyrk }}{1}\n"
+      "\\indexentry{\xC6\xE0\xF0}{2}\n"
+      "\\indexentry{apple}{3}\n"
+      "\\indexentry{\\cyryo\\cyrzh}{4}\n"
+      "\\indexentry{\xDF\xEC\xE0}{5}\n"
+      "\\indexentry{\\IeC {\\CYRYA }\\IeC {\\cyrz }\\IeC {\\cyrery }\\IeC {\\cyrk }}{6}\n";
+  auto body = [](const std::string& a, const std::string& yo, const std::string& zh,
+                 const std::string& ya) {
+    return preamble + a + item + "apple, 3" + group_skip + yo + item + "\\cyryo\\cyrzh, 4" +
+           group_skip + zh + item + "\xC6\xE0\xF0, 2" + item +
+           "\\IeC {\\CYRZH }\\IeC {\\cyru }\\IeC {\\cyrk }, 1" + group_skip + ya + item +
+           "\\IeC {\\CYRYA }\\IeC {\\cyrz }\\IeC {\\cyrery }\\IeC {\\cyrk }, 6" + item +
+           "\xDF\xEC\xE0, 5" + postamble;
+  };
+  expect_runs({
+      {"headings 1", {"-win", "--licr"}, idx, "headings_flag 1\n",
+       body("A", "{\\CYRYO}", "\xC6", "{\\CYRYA}")},
+      {"headings -1", {"-win", "--licr"}, idx, "headings_flag -1\n",
+       body("a", "{\\cyryo}", "\xE6", "{\\cyrya}")},
+      // CP1251 has Ї and ї but does not pair them, so the letter heads as itself.
+      {"a letter the set does not pair", {"-win", "--licr"},
+       "\\indexentry{\\IeC {\\cyryi }\\IeC {\\cyrzh }\\IeC {\\cyra }}{1}\n", "headings_flag 1\n",
+       preamble + "{\\cyryi}" + item + "\\IeC {\\cyryi }\\IeC {\\cyrzh }\\IeC {\\cyra }, 1" +
+           postamble},
+  });
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t k = text.find(part); k != std::string::npos; k = text.find(part, k + 1)) ++n;
+  return n;
+}
+
+// The thesis index that holds some keys in UTF-8 letters and the same keys as
+// \IeC {\cyrX }: "Абстрактный тип данных!TREE" is on page 7 in forms and on page 80 in
+// letters, and its main key alone on pages 20 and 139 in letters.
+TEST(LicrRuns, CorpusKeyInBothSpellingsIsOneItem) {
+  const fs::path file = corpus_idx_dir / "ru-algorithms-data-structures.idx";
+  if (!fs::exists(file)) GTEST_SKIP() << "../shared/corpus not found";
+  const std::string ind = index_of({"-utf8", "--licr"}, read_file(file.string()));
+  EXPECT_EQ(occurrences(ind, "\\item Абстрактный тип данных, 20, 139\n"), 1u);
+  EXPECT_EQ(occurrences(ind, "\\subitem TREE, 7, 80\n"), 1u);
+  EXPECT_EQ(occurrences(ind, "\\item \\IeC {\\CYRA }\\IeC {\\cyrb }"), 0u);
+  // Without --licr the two spellings stay apart.
+  const std::string apart = index_of({"-utf8"}, read_file(file.string()));
+  EXPECT_EQ(occurrences(apart, "\\subitem TREE, 7"), 1u);
+  EXPECT_EQ(occurrences(apart, "\\subitem TREE, 80"), 1u);
+}
+
+bool all_ascii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// An index in LaTeX forms only (pure ASCII) gives a pure ASCII index, headings included,
+// under every character set: Cyrillic headings are forms, Latin ones base letters.
+TEST(LicrRuns, CorpusAsciiIndexStaysAscii) {
+  const fs::path russian = corpus_idx_dir / "ru-semigroups-licr.idx";
+  const fs::path german = corpus_idx_dir / "de-differentialgeometrie-licr.idx";
+  if (!fs::exists(russian) || !fs::exists(german)) GTEST_SKIP() << "../shared/corpus not found";
+  const std::string styles[] = {"", "headings_flag 1\n", "headings_flag -1\n"};
+  for (const char* set : {"-alt", "-koi", "-win", "-utf8"}) {
+    for (const std::string& style : styles) {
+      const std::string ind = index_of({set, "--licr"}, read_file(russian.string()), style);
+      EXPECT_TRUE(all_ascii(ind)) << set << " " << style;
+      if (style == styles[1]) {
+        EXPECT_EQ(occurrences(ind, "{\\CYRYA}"), 1u) << set;
+      } else if (style == styles[2]) {
+        EXPECT_EQ(occurrences(ind, "{\\cyrya}"), 1u) << set;
+      }
+    }
+  }
+  // The German umlauts and \ss sort by their base letters in the 8-bit sets, whose
+  // headings are then Latin letters.
+  for (const char* set : {"-alt", "-koi", "-win"}) {
+    const std::string ind = index_of({set, "--licr"}, read_file(german.string()), styles[1]);
+    EXPECT_TRUE(all_ascii(ind)) << set;
+    EXPECT_EQ(occurrences(ind, "\\item \\IeC {\\\"A}quivalenz"), 1u) << set;
+  }
+}
+
+}  // namespace
+}  // namespace idxfmt
