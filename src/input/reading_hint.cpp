@@ -34,7 +34,7 @@ constexpr double upper_case_share = 0.2;
 // The decision, from indexes of real Russian documents in CP866, KOI8-R and CP1251:
 // read in its own code page, their text scores about -3.4 per byte (natural log); read
 // in either wrong 8-bit code page it scores at least 1.8 less, and UTF-8 Russian text
-// scores below -6.6 in every 8-bit code page. A code page is suggested when the text
+// scores -6.5 or less in every 8-bit code page. A code page is suggested when the text
 // scores at least min_score in it and, when an 8-bit code page is in force, at least
 // min_lead more than in that one: half the smallest lead of a right reading, so that
 // right readings stay far from a hint and wrong ones clearly get it.
