@@ -3,17 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/transcript_test_support.h"
+
 namespace idxfmt {
 namespace {
 
-struct transcript_fixture {
-  out_stream err, log;
-  diagnostics d;
-  transcript_fixture() {
-    d.err = &err;
-    d.transcript = &log;
-  }
-};
+using transcript_fixture = testing_support::memory_diagnostics;
 
 TEST(Transcript, HeadsEndAnOpenLineOnlyOnce) {
   transcript_fixture t;
@@ -21,7 +16,7 @@ TEST(Transcript, HeadsEndAnOpenLineOnlyOnce) {
   progress_tick(t.d, 1000);
   index_error(t.d, "doc.idx", 4, "first\n");
   index_error(t.d, "doc.idx", 5, "second\n");
-  EXPECT_EQ(t.log.contents(),
+  EXPECT_EQ(t.transcript.contents(),
             "Scanning input file doc.idx....\n"
             "!! Input index error (file = doc.idx, line = 4):\n   -- first\n"
             "!! Input index error (file = doc.idx, line = 5):\n   -- second\n");
@@ -37,7 +32,7 @@ TEST(Transcript, StyleErrorsAndWarningsAreWrittenAndCounted) {
   t.d.counters.output_lines = 2;
   style_error(t.d, "doc.yst", 6, "bad\n");
   output_warning(t.d, "doc.idx", 5, "odd\n");
-  EXPECT_EQ(t.log.contents(),
+  EXPECT_EQ(t.transcript.contents(),
             "** Input style error (file = doc.yst, line = 6):\n   -- bad\n"
             "## Warning (input = doc.idx, line = 5; output = doc.ind, line = 3):\n   -- odd\n");
   EXPECT_EQ(t.d.counters.style_errors, 1);
@@ -54,7 +49,7 @@ TEST(Transcript, QuietMirrorsNothingToStandardError) {
   t.d.verbose = false;
   write_banner(t.d);
   EXPECT_EQ(t.err.contents(), "");
-  EXPECT_EQ(t.log.contents(), "This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n");
+  EXPECT_EQ(t.transcript.contents(), "This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n");
 }
 
 TEST(Transcript, SameStreamForBothReceivesEveryMirroredTextTwice) {
@@ -72,9 +67,9 @@ TEST(Transcript, ProgressDotsFallOnTheFirstEventOfEachPeriod) {
   transcript_fixture t;
   std::string dots_at;
   for (int event = 1; event <= 7; ++event) {
-    std::size_t before = t.log.contents().size();
+    std::size_t before = t.transcript.contents().size();
     progress_tick(t.d, 3);
-    if (t.log.contents().size() > before) dots_at += std::to_string(event) + " ";
+    if (t.transcript.contents().size() > before) dots_at += std::to_string(event) + " ";
   }
   EXPECT_EQ(dots_at, "1 4 7 ");
   EXPECT_TRUE(t.d.dots_pending);

@@ -6,18 +6,15 @@
 
 #include <string>
 
+#include "base/transcript_test_support.h"
+
 namespace idxfmt {
 namespace {
 
-struct builder_fixture {
-  out_stream err, transcript, out;
-  diagnostics d;
+struct builder_fixture : testing_support::memory_diagnostics {
+  out_stream out;
   index_builder builder{d};
 
-  builder_fixture() {
-    d.err = &err;
-    d.transcript = &transcript;
-  }
   bool logged(std::string_view line) const {
     return transcript.contents().find(line) != std::string::npos;
   }

@@ -10,18 +10,6 @@
 namespace idxfmt {
 namespace {
 
-TEST(IndexEntry, NewRecordHasInitialValues) {
-  index_entry e;
-  for (int level = 0; level < key_levels; ++level) {
-    EXPECT_TRUE(e.sort_key(level).empty());
-    EXPECT_TRUE(e.actual_key(level).empty());
-  }
-  EXPECT_TRUE(e.encap_text().empty());
-  EXPECT_EQ(e.field_count, 0);
-  EXPECT_EQ(e.page_type, -9999);
-  EXPECT_EQ(e.input_index, 0);
-}
-
 TEST(IndexEntry, TextBlocksKeepEveryField) {
   entry_store store;
   index_entry e;

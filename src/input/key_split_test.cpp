@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+#include "base/transcript_test_support.h"
+
 namespace idxfmt {
 namespace {
 
@@ -15,21 +17,14 @@ constexpr char notice[] =
     "you should define \\subsubsubitem command that is missing in standard LaTeX.\n"
     "If not, just ignore this message.\n";
 
-struct split_fixture {
-  out_stream transcript;
-  out_stream err;
-  diagnostics d;
+struct split_fixture : testing_support::memory_diagnostics {
   style_params style;
   run_options options;
   entry_store store;
   index_entry e;
   refusal why;
 
-  split_fixture() {
-    d.transcript = &transcript;
-    d.err = &err;
-    d.dots_pending = false;
-  }
+  split_fixture() { d.dots_pending = false; }
 
   bool split(std::string_view first_argument) {
     e = index_entry();

@@ -8,22 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "base/transcript_test_support.h"
+
 namespace idxfmt {
 namespace {
 
-struct scan_fixture {
-  out_stream transcript;
-  out_stream err;
-  diagnostics d;
+struct scan_fixture : testing_support::memory_diagnostics {
   style_params style;
   run_options options;
   entry_store store;
   int32_t lines = 0;  // the lines the last scan read
-
-  scan_fixture() {
-    d.transcript = &transcript;
-    d.err = &err;
-  }
 
   void scan(std::string_view bytes, std::string_view name = "t.idx") {
     lines = scan_index_file(d, style, options, store, bytes, name);
@@ -498,10 +492,8 @@ TEST(RawScanner, ArbitraryBytesKeepTheInvariants) {
     ASSERT_EQ(f.store.list.size(), f.d.counters.file_entries - f.d.counters.file_rejected);
     ASSERT_LE(f.lines, lines + 1);
     int32_t previous_line = 0;
-    int32_t count = 0;
     for (std::size_t k = 0; k < static_cast<std::size_t>(f.store.list.size()); ++k) {
       const index_entry* e = &f.store.list[k];
-      ++count;
       ASSERT_FALSE(e->sort_key(0).empty());
       ASSERT_GE(e->field_count, 1);
       ASSERT_LE(e->field_count, page_fields_max);
@@ -513,7 +505,6 @@ TEST(RawScanner, ArbitraryBytesKeepTheInvariants) {
       ASSERT_LE(e->input_line, lines + 1);
       previous_line = e->input_line;
     }
-    ASSERT_EQ(count, f.store.list.size());
   }
 }
 

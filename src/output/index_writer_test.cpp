@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "output/writer_test_support.h"
@@ -111,34 +112,29 @@ TEST(IndexWriter, LinesCountedFromStyleCounts) {
   EXPECT_EQ(f.log(), "Generating output file t.ind....done (18 lines written, 0 warnings).\n");
 }
 
-TEST(IndexWriterGroups, HeadingsUpperCase) {
-  writer_fixture f;
-  f.style.headings_flag = 1;
-  f.add("apple", "1");
-  f.add("Banana", "2");
-  f.add("berry", "3");
-  EXPECT_EQ(f.write(), default_index("A\n  \\item apple, 1" + group_skip +
-                                     "B\n  \\item Banana, 2\n  \\item berry, 3"));
-  EXPECT_EQ(f.log(), "Generating output file t.ind....done (10 lines written, 0 warnings).\n");
-}
-
-TEST(IndexWriterGroups, HeadingsLowerCase) {
-  writer_fixture f;
-  f.style.headings_flag = -1;
-  f.add("Apple", "1");
-  f.add("Banana", "2");
-  f.add("berry", "3");
-  EXPECT_EQ(f.write(), default_index("a\n  \\item Apple, 1" + group_skip +
-                                     "b\n  \\item Banana, 2\n  \\item berry, 3"));
-}
-
-TEST(IndexWriterGroups, NoHeadingsByDefault) {
-  writer_fixture f;
-  f.add("apple", "1");
-  f.add("Banana", "2");
-  f.add("berry", "3");
-  EXPECT_EQ(f.write(), default_index("\n  \\item apple, 1" + group_skip +
-                                     "\n  \\item Banana, 2\n  \\item berry, 3"));
+TEST(IndexWriterGroups, HeadingsByFlag) {
+  struct heading_case {
+    int32_t headings_flag;
+    std::array<const char*, 3> keys;  // on pages 1, 2, 3
+    std::string items;
+  };
+  const heading_case cases[] = {
+      {1, {"apple", "Banana", "berry"},
+       "A\n  \\item apple, 1" + group_skip + "B\n  \\item Banana, 2\n  \\item berry, 3"},
+      {-1, {"Apple", "Banana", "berry"},
+       "a\n  \\item Apple, 1" + group_skip + "b\n  \\item Banana, 2\n  \\item berry, 3"},
+      {0, {"apple", "Banana", "berry"},
+       "\n  \\item apple, 1" + group_skip + "\n  \\item Banana, 2\n  \\item berry, 3"},
+  };
+  for (const heading_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "headings_flag " << c.headings_flag);
+    writer_fixture f;
+    f.style.headings_flag = c.headings_flag;
+    for (int k = 0; k < 3; ++k) f.add(c.keys[k], std::to_string(k + 1));
+    EXPECT_EQ(f.write(), default_index(c.items));
+    // preamble 1, three items 3, one group skip 3, postamble 3; headings add none
+    EXPECT_EQ(f.log(), "Generating output file t.ind....done (10 lines written, 0 warnings).\n");
+  }
 }
 
 TEST(IndexWriterGroups, SymbolsNumbersLetters) {
@@ -393,11 +389,12 @@ TEST(IndexWriterRuns, StyledHeadings) {
   EXPECT_EQ(f.log(), "Generating output file t.ind....done (23 lines written, 0 warnings).\n");
 }
 
-// Texts longer than any fixed line buffer are written whole.
+// Texts longer than any fixed line buffer are written whole: the longest key a raw
+// entry can hold and a thousand pages on one line.
 TEST(IndexWriter, LongTextsWrittenWhole) {
   writer_fixture f;
   f.style.line_max = 100000;
-  std::string key(5000, 'k');
+  std::string key(1023, 'k');
   std::string pages;
   for (int p = 1; p <= 2000; p += 2) {
     f.add(key, std::to_string(p));

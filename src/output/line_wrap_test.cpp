@@ -16,7 +16,7 @@ using writer_testing::default_index;
 using writer_testing::writer_fixture;
 
 struct wrap_fixture : writer_fixture {
-  writer_state w{d, style, options, tables, store, out};
+  writer_state w{d, style, options, tables, entries.store(), out};
 
   // line_buffer and page_buffer of the given lengths; line_max at their sum + slack.
   void prepare(std::size_t line_len, std::size_t page_len, int32_t slack) {

@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/out_stream.h"
+#include "base/transcript_test_support.h"
+#include "input/entry_test_support.h"
 
 namespace idxfmt {
 namespace {
@@ -18,19 +19,14 @@ namespace {
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 const int32_t roman_offset = style_params{}.page_type_offsets[roman_lower];
-const int32_t arabic_offset = style_params{}.page_type_offsets[arabic];
 
-class EntryOrder : public ::testing::Test {
+class EntryOrder : public ::testing::Test, public testing_support::memory_diagnostics {
  protected:
-  EntryOrder() {
-    diag.err = &err;
-    diag.transcript = &transcript;
-    diag.verbose = false;
-  }
+  EntryOrder() { d.verbose = false; }
 
   // A context over the selected set of the run's own tables.
   order_context context() {
-    return order_context{diag, charsets.tables(), options.german_sort, options.letter_order,
+    return order_context{d, charsets.tables(), options.german_sort, options.letter_order,
                          style.range_open, style.range_close};
   }
 
@@ -53,27 +49,25 @@ class EntryOrder : public ::testing::Test {
     }
   }
 
-  // An entry whose key levels are separated by '/' here, with arabic pages.
+  // An entry whose key levels are separated by '/' here (every other character is
+  // taken as it is), with arabic pages (none: the page 0, for set_one_field to replace).
   index_entry& entry(std::string_view key, std::vector<int32_t> pages,
                      std::string_view encap = {}, int32_t line = 1) {
-    index_entry& e = store.emplace_back();
-    std::string_view sort[key_levels], actual[key_levels];
-    std::size_t level = 0;
-    std::size_t start = 0;
-    for (std::size_t k = 0; k <= key.size(); ++k) {
-      if (k == key.size() || key[k] == '/') {
-        sort[level++] = key.substr(start, k - start);
-        start = k + 1;
+    std::string raw;
+    for (char c : key) {
+      if (c == '/') {
+        raw += style.level;
+        continue;
       }
+      if (c == style.level || c == style.actual || c == style.encap || c == style.quote) {
+        raw += style.quote;
+      }
+      raw += c;
     }
-    set_key_texts(texts, e, sort, actual, encap);
-    page_number page;
-    for (std::size_t k = 0; k < pages.size(); ++k) page.fields[k] = pages[k] + arabic_offset;
-    page.field_count = static_cast<int16_t>(pages.size());
-    page.page_type = arabic;
-    set_page(texts, e, "", page);
-    e.input_line = line;
-    return e;
+    if (!encap.empty()) (raw += style.encap) += encap;
+    std::string page;
+    for (int32_t field : pages) page += (page.empty() ? "" : "-") + std::to_string(field);
+    return entries.add(raw, page.empty() ? "0" : page, line);
   }
 
   // Gives a level of an entry its print form.
@@ -83,7 +77,7 @@ class EntryOrder : public ::testing::Test {
       sort[l] = e.sort_key(l);
       actual[l] = l == level ? text : e.actual_key(l);
     }
-    set_key_texts(texts, e, sort, actual, e.encap_text());
+    set_key_texts(entries.store(), e, sort, actual, e.encap_text());
   }
 
   // Gives an entry a page of one field of any value and type.
@@ -92,18 +86,12 @@ class EntryOrder : public ::testing::Test {
     page.fields[0] = value;
     page.field_count = 1;
     page.page_type = type;
-    set_page(texts, e, "", page);
-  }
-
-  std::vector<index_entry*> table_of_all() {
-    std::vector<index_entry*> t;
-    for (index_entry& e : store) t.push_back(&e);
-    return t;
+    set_page(entries.store(), e, "", page);
   }
 
   std::vector<index_entry*> sorted() {
-    std::vector<index_entry*> t = table_of_all();
-    sort_entries(diag, style, options, charsets.tables(), t);
+    std::vector<index_entry*> t = entries.table();
+    sort_entries(d, style, options, charsets.tables(), t);
     return t;
   }
 
@@ -113,20 +101,16 @@ class EntryOrder : public ::testing::Test {
     return lines;
   }
 
-  int marked_count() const {
+  int marked_count() {
     int n = 0;
-    for (const index_entry& e : store) n += e.page_type == duplicate_type;
+    for (const index_entry* e : entries.table()) n += e->page_type == duplicate_type;
     return n;
   }
 
-  out_stream err;
-  out_stream transcript;
-  diagnostics diag;
   run_options options;
   style_params style;
   charset_state charsets;
-  std::deque<index_entry> store;
-  entry_store texts;  // the lasting texts of the records in store
+  testing_support::entry_builder entries{style};
 };
 
 TEST_F(EntryOrder, KeyClassesInBothModes) {
@@ -293,7 +277,7 @@ TEST_F(EntryOrder, PagesThenEncapsulators) {
       {{5}, "(", 3, {5}, ")", 3, 0},
   };
   for (const page_case& c : cases) {
-    store.clear();
+    entries.clear();
     index_entry& p = entry("k", c.p_pages, c.p_encap, c.p_line);
     index_entry& q = entry("k", c.q_pages, c.q_encap, c.q_line);
     SCOPED_TRACE(::testing::Message() << "'" << c.p_encap << "' line " << c.p_line << " vs '"
@@ -360,24 +344,24 @@ TEST_F(EntryOrder, ThreeIdenticalEntriesLeaveOneUnmarked) {
 
 TEST_F(EntryOrder, SortLineAndProgressDots) {
   entry("only", {1});
-  diag.verbose = true;
-  diag.counters.comparisons = 77;
-  diag.progress_count = 5;
+  d.verbose = true;
+  d.counters.comparisons = 77;
+  d.progress_count = 5;
   sorted();
   // One entry: no comparison and no dot; the counters start over.
   EXPECT_EQ(transcript.contents(), "Sorting entries...done (0 comparisons).\n");
   EXPECT_EQ(err.contents(), transcript.contents());
-  EXPECT_EQ(diag.counters.comparisons, 0);
+  EXPECT_EQ(d.counters.comparisons, 0);
 
   // A dot at the 1st, the 1501st, the 3001st ... comparison.
-  for (int entries : {40, 300}) {
-    store.clear();
-    for (int k = 0; k < entries; ++k) entry("key" + std::to_string(k * 7919 % entries), {1});
+  for (int count : {40, 300}) {
+    entries.clear();
+    for (int k = 0; k < count; ++k) entry("key" + std::to_string(k * 7919 % count), {1});
     out_stream dots;
-    diag.transcript = &dots;
-    diag.verbose = false;
+    d.transcript = &dots;
+    d.verbose = false;
     sorted();
-    const int64_t comparisons = diag.counters.comparisons;
+    const int64_t comparisons = d.counters.comparisons;
     ASSERT_GT(comparisons, 0);
     const std::string line = dots.contents();
     ASSERT_EQ(line.rfind("Sorting entries...", 0), 0u) << line;
@@ -409,7 +393,8 @@ TEST_F(EntryOrder, BookIndex) {
   EXPECT_EQ(std::vector<int32_t>(lines.begin() + 8, lines.end()),
             (std::vector<int32_t>{9, 10}));
   EXPECT_EQ(marked_count(), 1);
-  EXPECT_TRUE(store[5].page_type == duplicate_type || store[6].page_type == duplicate_type);
+  EXPECT_TRUE(entries.store().list[5].page_type == duplicate_type ||
+              entries.store().list[6].page_type == duplicate_type);
   EXPECT_EQ(transcript.contents(), "Sorting entries....done (34 comparisons).\n");
 }
 
@@ -452,9 +437,9 @@ TEST_F(EntryOrder, SmallIndexesAndTheirCounts) {
   EXPECT_EQ(transcript.contents(), "Sorting entries....done (9 comparisons).\n");
 
   // Forty pages of one key, already in order.
-  store.clear();
+  entries.clear();
   out_stream second;
-  diag.transcript = &second;
+  d.transcript = &second;
   for (int32_t k = 0; k < 40; ++k) entry("a", {2 * k + 1}, {}, k + 1);
   t = sorted();
   std::vector<int32_t> in_order;

@@ -8,6 +8,8 @@
 
 #include "base/out_stream.h"
 
+#include "base/transcript_test_support.h"
+
 namespace idxfmt {
 namespace {
 
@@ -69,22 +71,15 @@ TEST(PagePrecedenceCheck, ReportsTheFirstProblemOnly) {
 
 // compute_page_offsets works on a style file position: a refusal discards the rest of
 // the line it stands on and reports one style error.
-class ComputePageOffsets : public ::testing::Test {
+class ComputePageOffsets : public ::testing::Test, public testing_support::memory_diagnostics {
  protected:
-  ComputePageOffsets() {
-    d.transcript = &transcript;
-    d.err = &err;
-    d.dots_pending = false;
-  }
+  ComputePageOffsets() { d.dots_pending = false; }
   // A position in doc.yst after its first four lines.
   style_cursor cursor(std::string_view bytes) {
     style_cursor in{d, "doc.yst", bytes};
     in.line = 4;
     return in;
   }
-  out_stream transcript;
-  out_stream err;
-  diagnostics d;
   style_params style;
 };
 

@@ -16,6 +16,8 @@
 #include "base/out_stream.h"
 #include "style/page_precedence.h"
 
+#include "base/transcript_test_support.h"
+
 namespace idxfmt {
 namespace {
 
@@ -37,16 +39,11 @@ code_page_tables ascii_tables() {
 const std::string opening = "Scanning style file doc.yst";
 
 // One reading of a style text into fresh parameters, with both streams in memory.
-struct style_run {
-  out_stream err;
-  out_stream transcript;
-  diagnostics d;
+struct style_run : testing_support::memory_diagnostics {
   style_params style;
 
   explicit style_run(std::string_view text, const code_page_tables& tables = ascii_tables(),
                      bool verbose = true) {
-    d.err = &err;
-    d.transcript = &transcript;
     d.verbose = verbose;
     read_style_file(d, style, tables, text, "doc.yst");
   }
