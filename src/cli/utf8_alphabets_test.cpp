@@ -1,0 +1,235 @@
+// -utf8 through the whole program: word lists of many languages, shuffled, come back in
+// dictionary order under the right headings; accents, case, symbols, and keys typed
+// decomposed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/test_support.h"
+
+namespace idxfmt {
+namespace {
+
+using testing_support::run_in_process;
+using testing_support::scratch_dir;
+
+// What an index shows: its headings (marked by '@') and item texts (without pages), in
+// order.
+struct shown_index {
+  std::vector<std::string> headings;
+  std::vector<std::string> items;
+};
+
+// Runs idxfmt -utf8 (and extra options) on the keys, in the order given, with headings
+// in upper case.
+shown_index run_keys(const std::vector<std::string>& keys, std::vector<std::string> extra = {}) {
+  scratch_dir dir;
+  std::string idx;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    idx += "\\indexentry{" + keys[k] + "}{" + std::to_string(k + 1) + "}\n";
+  }
+  dir.write("in.idx", idx);
+  // -g needs a quote character other than '"'.
+  dir.write("h.yst", "headings_flag 1\nheading_prefix \"@\"\nquote '+'\n");
+  std::vector<std::string> args = {"-q", "-utf8", "-s", "h.yst"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back("in.idx");
+  const auto result = run_in_process(args);
+  EXPECT_EQ(result.status, 0) << result.err;
+  shown_index shown;
+  const std::string ind = dir.read("in.ind");
+  std::size_t pos = 0;
+  while (pos < ind.size()) {
+    std::size_t end = ind.find('\n', pos);
+    if (end == std::string::npos) end = ind.size();
+    const std::string line = ind.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line[0] == '@') shown.headings.push_back(line.substr(1));
+    const std::string item = "  \\item ";
+    if (line.compare(0, item.size(), item) == 0) {
+      shown.items.push_back(line.substr(item.size(), line.rfind(", ") - item.size()));
+    }
+  }
+  return shown;
+}
+
+std::vector<std::string> split(const std::string& words) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < words.size()) {
+    std::size_t end = words.find(' ', pos);
+    if (end == std::string::npos) end = words.size();
+    if (end > pos) out.push_back(words.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+struct word_list {
+  const char* language;
+  const char* words;     // in dictionary order
+  const char* headings;  // the group headings in order
+};
+
+// Each list is in the order of its language's alphabet as its standard gives it:
+// Russian (GOST 7.79 and the Russian orthography rules, 33 letters), Ukrainian (the
+// Ukrainian orthography of 2019, section 1: 33 letters А Б В Г Ґ Д Е Є Ж З И І Ї Й К Л
+// М Н О П Р С Т У Ф Х Ц Ч Ш Щ Ь Ю Я), Belarusian (the Belarusian orthography rules of
+// 2008: А Б В Г Д Е Ё Ж З І Й К Л М Н О П Р С Т У Ў Ф Х Ц Ч Ш Ы Ь Э Ю Я), Bulgarian
+// (the Bulgarian orthographic dictionary: А Б В Г Д Е Ж З И Й К Л М Н О П Р С Т У Ф Х
+// Ц Ч Ш Щ Ъ Ь Ю Я), Serbian (Vuk's alphabet, А Б В Г Д Ђ Е Ж З И Ј К Л Љ М Н Њ О П Р С
+// Т Ћ У Ф Х Ц Ч Џ Ш) and Macedonian (the Macedonian alphabet of 1945: А Б В Г Д Ѓ Е Ж
+// З Ѕ И Ј К Л Љ М Н Њ О П Р С Т Ќ У Ф Х Ц Ч Џ Ш). The words differ at a letter whose
+// place that alphabet fixes.
+//
+// The Latin lists follow the rule that accented letters sort with their base letter:
+// German as DIN 5007-1 (ä as a, ö as o, ü as u, ß as ss; the plain word first when the
+// words are otherwise equal), French as its dictionaries (accents count only between
+// otherwise equal words; œ as oe). Czech, Polish and Scandinavian dictionaries make
+// some accented letters letters of their own (č after c, ł after l, å after z); their
+// lists hold names whose order is the same under both rules.
+const word_list word_lists[] = {
+    {"Russian",
+     "абрикос бабушка вода город дом ель жук зима игра йод кот лес мир нос окно парк река "
+     "сад север съесть сын тигр утро фонарь хлеб цирк час шар щука эхо юг яблоко",
+     "А Б В Г Д Е Ж З И Й К Л М Н О П Р С Т У Ф Х Ц Ч Ш Щ Э Ю Я"},
+    {"Ukrainian",
+     "абетка батько вишня гора ґанок дім ера Європа жито зима ирій іній їжак йод кіт ліс мова "
+     "ніч осінь пісня ріка сонце тато учень фарба хата цукор черешня шлях щастя юнак яблуко",
+     "А Б В Г Ґ Д Е Є Ж З И І Ї Й К Л М Н О П Р С Т У Ф Х Ц Ч Ш Щ Ю Я"},
+    {"Belarusian",
+     "агонь бацька вада вось воўк вочы горад дуб ежа ёлка жыта зіма іней йод кот лес мова ноч "
+     "опера поле рака сонца сыр тата фарба хата цукар чалавек шапка эха юнак ябалык",
+     "А Б В Г Д Е Ё Ж З І Й К Л М Н О П Р С Т Ф Х Ц Ч Ш Э Ю Я"},
+    {"Bulgarian",
+     "ангел баба вода град дъжд езеро жаба зима игра йод котка лъв мост нощ око път река "
+     "слънце трева ухо фар хляб цвят чаша шапка щастие ъгъл юг ябълка",
+     "А Б В Г Д Е Ж З И Й К Л М Н О П Р С Т У Ф Х Ц Ч Ш Щ Ъ Ю Я"},
+    {"Serbian",
+     "ајвар брат вода град дан ђак езеро жена зец игла јагода кућа лав љубав мачка ноћ њива "
+     "око пас рука сунце тата ћерка уво фудбал хлеб цвет чаша џеп шума",
+     "А Б В Г Д Ђ Е Ж З И Ј К Л Љ М Н Њ О П Р С Т Ћ У Ф Х Ц Ч Џ Ш"},
+    {"Macedonian",
+     "арно баба вода град дом ѓавол езеро жена збор ѕвезда игра јас куќа леб љубов мајка "
+     "нос њива око пат река сонце татко ќерка убав филм хартија цвет чаша џеб шума",
+     "А Б В Г Д Ѓ Е Ж З Ѕ И Ј К Л Љ М Н Њ О П Р С Т Ќ У Ф Х Ц Ч Џ Ш"},
+    {"German",
+     "Abend Apfel Äpfel Arzt Bär Baum Masse Maße Mauer Mull Müll Mumie Ofen Öl Orgel Straße "
+     "Strauß Übel Uhr",
+     "A B M O S U"},
+    {"French",
+     "ça cabane école éducation élève été étoile forêt garçon île odeur œil œuf ogre zèbre",
+     "C E F G I O Z"},
+    {"Czech", "Čapek Dvořák Hašek Janáček Kundera Němcová Šafařík Zeyer", "C D H J K N S Z"},
+    {"Polish", "Kościuszko Lech Łukasz Mickiewicz Nowak Ślązak Żeromski", "K L M N S Z"},
+    {"Scandinavian", "Anders Åsa Bjørn Ola Øystein Søren", "A B O S"},
+};
+
+TEST(Utf8Alphabets, ShuffledWordListsComeBackInDictionaryOrder) {
+  std::mt19937 rng(15);
+  for (const word_list& list : word_lists) {
+    SCOPED_TRACE(list.language);
+    const std::vector<std::string> words = split(list.words);
+    std::vector<std::string> shuffled = words;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    const shown_index shown = run_keys(shuffled);
+    EXPECT_EQ(shown.items, words);
+    EXPECT_EQ(shown.headings, split(list.headings));
+  }
+}
+
+// Keys equal but for accents and case, in both input orders: base letters first, then
+// the plain letter before the accented one at the first place they differ by accent,
+// then upper case first (lower case first with -g). The accent rule looks at the first
+// such place, from the front (coté before côte).
+TEST(Utf8Alphabets, AccentsBeforeCase) {
+  struct pair_case {
+    const char* first;
+    const char* second;
+    bool german;
+  };
+  const pair_case cases[] = {
+      {"Godel", "Gödel", false}, {"Gödel", "Goedel", false}, {"Godel", "Goedel", false},
+      {"cote", "coté", false},   {"coté", "côte", false},    {"côte", "côté", false},
+      {"Elan", "élan", false},   {"Élan", "élan", false},    {"elan", "Élan", false},
+      {"elan", "Elan", true},    {"élan", "Élan", true},     {"Elan", "élan", true},
+      {"Masse", "Maße", false},  {"MASSE", "Maße", false},   {"ae", "æ", false},
+      {"Ae", "Æ", false},        {"th", "þ", false},         {"Lodz", "Łódź", false},
+      {"замок", "за́мок", false}, {"Замок", "за́мок", false},  {"еда", "ѐда", false},
+      {"Ω", "ω", false},         {"σοφός", "σοφόσ", false},
+  };
+  for (const pair_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.first << " < " << c.second << (c.german ? " -g" : ""));
+    std::vector<std::string> extra;
+    if (c.german) extra = {"-g"};
+    const std::vector<std::string> expected = {c.first, c.second};
+    EXPECT_EQ(run_keys({c.first, c.second}, extra).items, expected);
+    EXPECT_EQ(run_keys({c.second, c.first}, extra).items, expected);
+  }
+}
+
+// A key that begins with punctuation, a symbol or a space beyond ASCII joins the symbols
+// group, as *star does; symbols sort by code point (§ U+00A7, « U+00AB, — U+2014,
+// № U+2116). Inside a key such characters sort before every letter.
+TEST(Utf8Alphabets, SymbolKeysJoinTheSymbolsGroup) {
+  const std::vector<std::string> keys = {"*star", "§ 3", "«Война и мир»", "— тире", "№ 5",
+                                         "\u00A0nbsp", "12", "Война", "В«ойна»"};
+  std::vector<std::string> input = keys;
+  input[5] = "\xC2\xA0nbsp";
+  const std::vector<std::string> shuffled = {input[8], input[3], input[6], input[0], input[7],
+                                             input[4], input[2], input[5], input[1]};
+  const shown_index shown = run_keys(shuffled);
+  const std::vector<std::string> expected = {"*star", "\xC2\xA0nbsp", "§ 3", "«Война и мир»",
+                                             "— тире", "№ 5", "12", "В«ойна»", "Война"};
+  EXPECT_EQ(shown.items, expected);
+  EXPECT_EQ(shown.headings, split("Symbols Numbers В"));
+}
+
+// The same key typed whole (NFC) and as a letter with combining accents (NFD) lands
+// side by side, under the same heading: é and e + U+0301, ё and е + U+0308 (a letter of
+// its own, under Ё, not Е), й and и + U+0306, ї and і + U+0308, ǘ and u + U+0308 + U+0301.
+TEST(Utf8Alphabets, ComposedAndDecomposedKeysLandSideBySide) {
+  const std::vector<std::string> keys = {
+      "ecole",         "école",       "e\xCC\x81" "cole", "ecolier",     "ель",
+      "ёлка",          "е\xCC\x88лка", "жук",         "иволга",      "йод",
+      "и\xCC\x86од",    "кит",         "іній",          "їжак",        "і\xCC\x88жак",
+      "йорж",          "lu",          "lǘ",            "lu\xCC\x88\xCC\x81", "lux",
+  };
+  std::vector<std::string> shuffled = keys;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  const shown_index shown = run_keys(shuffled);
+  ASSERT_EQ(shown.items.size(), keys.size());
+  auto place = [&](const std::string& key) {
+    return std::find(shown.items.begin(), shown.items.end(), key) - shown.items.begin();
+  };
+  const std::pair<std::string, std::string> twins[] = {
+      {"école", "e\xCC\x81" "cole"}, {"ёлка", "е\xCC\x88лка"}, {"йод", "и\xCC\x86од"},
+      {"їжак", "і\xCC\x88жак"},   {"lǘ", "lu\xCC\x88\xCC\x81"},
+  };
+  for (const auto& [whole, parts] : twins) {
+    SCOPED_TRACE(whole);
+    EXPECT_EQ(std::abs(place(whole) - place(parts)), 1);
+  }
+  // The order around them, and one group per letter: Е, Ё, Ж, И, Й, К, І, Ї (і after и
+  // is Ukrainian; й and і keep the Russian and Ukrainian places of their own alphabets).
+  EXPECT_LT(place("ecole"), place("école"));
+  EXPECT_LT(place("e\xCC\x81" "cole"), place("ecolier"));
+  EXPECT_LT(place("ель"), place("ёлка"));
+  EXPECT_LT(place("е\xCC\x88лка"), place("жук"));
+  EXPECT_LT(place("иволга"), place("іній"));
+  EXPECT_LT(place("іній"), place("їжак"));
+  EXPECT_LT(place("і\xCC\x88жак"), place("йод"));
+  EXPECT_LT(place("и\xCC\x86од"), place("йорж"));
+  EXPECT_LT(place("йорж"), place("кит"));
+  EXPECT_LT(place("lu"), place("lǘ"));
+  EXPECT_LT(place("lu\xCC\x88\xCC\x81"), place("lux"));
+  EXPECT_EQ(shown.headings, split("E L Е Ё Ж И І Ї Й К"));
+}
+
+}  // namespace
+}  // namespace idxfmt
