@@ -12,6 +12,7 @@
 // left as it stands.
 #include "input/licr.h"
 
+#include <bit>
 #include <cstring>
 
 namespace idxfmt {
@@ -132,21 +133,34 @@ struct form {
   std::size_t end = 0;
 };
 
-// The Cyrillic letter a command name stands for.
-bool cyrillic_name(std::string_view name, form& f) {
-  if (name.size() < 4) return false;
-  std::string_view head = name.substr(0, 3);
-  std::string_view rest = name.substr(3);
-  if (head != "cyr" && head != "CYR") return false;
-  const bool upper = head == "CYR";
+// The letters whose names begin with each small Latin letter, for a quick look-up: bit k
+// of names_by_initial[c - 'a'] is set when the name of cyrillic_letters[k] begins with c.
+constexpr std::array<uint64_t, 26> names_by_initial = [] {
+  std::array<uint64_t, 26> by_initial{};
   for (int k = 0; k < acute_g; ++k) {
-    std::string_view n = cyrillic_letters[k].name;
-    if (rest.size() != n.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < n.size() && same; ++i) {
-      same = rest[i] == (upper ? upper_ascii(n[i]) : n[i]);
-    }
-    if (same) {
+    by_initial[static_cast<std::size_t>(cyrillic_letters[k].name[0] - 'a')] |= uint64_t{1} << k;
+  }
+  return by_initial;
+}();
+
+// The Cyrillic letter a command name stands for: \cyr and a small name, or \CYR and the
+// same name in capitals.
+bool cyrillic_name(std::string_view name, form& f) {
+  if (name.size() < 4 || name.size() > 8) return false;
+  const bool upper = name[0] == 'C';
+  if (name.substr(0, 3) != (upper ? "CYR" : "cyr")) return false;
+  std::string_view rest = name.substr(3);
+  char small[5];
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (upper ? (c < 'A' || c > 'Z') : (c < 'a' || c > 'z')) return false;
+    small[i] = upper ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view wanted(small, rest.size());
+  for (uint64_t candidates = names_by_initial[static_cast<std::size_t>(small[0] - 'a')];
+       candidates != 0; candidates &= candidates - 1) {
+    const int k = std::countr_zero(candidates);
+    if (cyrillic_letters[k].name == wanted) {
       f.kind = form::cyrillic;
       f.index = k;
       f.upper = upper;
