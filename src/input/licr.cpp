@@ -236,6 +236,9 @@ bool bare_form_at(std::string_view text, std::size_t pos, form& f) {
   std::string_view name;
   std::size_t end;
   if (!command_at(text, pos, name, end)) return false;
+  // Letter commands and accents have names of one or two letters; a longer name can only
+  // be a Cyrillic one (most commands in a key, \textbf say, are none of these).
+  if (name.size() > 2 && name[0] != 'c' && name[0] != 'C') return false;
   if (name == "cyrchar") {
     std::size_t next = skip_blanks(text, end);
     if (!command_at(text, next, name, end)) return false;
@@ -415,6 +418,8 @@ bool decode_licr(std::string_view text, const licr_letters& letters, std::string
 }
 
 void decode_licr_keys(entry_store& store, index_entry& e, const licr_letters& letters) {
+  // Most entries hold no backslash in any key text, and so no form: they stay as they are.
+  if (e.key_block == nullptr || e.key_texts().find('\\') == std::string_view::npos) return;
   std::string decoded[key_levels];
   std::string_view sort[key_levels], actual[key_levels];
   bool changed = false;
