@@ -14,6 +14,8 @@ struct thread_tuning {
   std::size_t task_min = 0;         // sort ranges split as tasks; 0: chosen by size
   std::size_t chunk_min = 0;        // insertion chunks; 0: chosen by size
   bool cut_anywhere = false;        // insertion chunks begin anywhere, not only at pivots
+  std::size_t min_scan_bytes = std::size_t{2} << 20;  // smaller inputs are scanned in one piece
+  std::size_t scan_chunk = 0;       // bytes per scan chunk; 0: chosen by size
 };
 
 struct run_options {
@@ -25,8 +27,8 @@ struct run_options {
   // --licr: the letters that LaTeX's internal Russian letter forms in sort keys
   // become; none without the option.
   const licr_letters* licr = nullptr;
-  // --threads: the threads the sort may use; 0 until the command line sets it means
-  // the machine's processors, at most 8. 1 runs everything on one thread.
+  // --threads: the threads the scan and the sort may use; 0 until the command line
+  // sets it means the machine's processors, at most 8. 1 runs everything on one thread.
   int threads = 0;
   thread_tuning tuning;
 };

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/options.h"
+
 namespace idxfmt {
 
 class task_pool {
@@ -47,5 +49,10 @@ class task_pool {
 
 // The threads a run uses by default: the processors this process may run on, at most 8.
 int default_thread_count();
+
+// The threads a run's options ask for: --threads, or the default.
+inline int run_threads(const run_options& options) {
+  return options.threads > 0 ? options.threads : default_thread_count();
+}
 
 }  // namespace idxfmt

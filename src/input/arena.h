@@ -51,6 +51,16 @@ class arena {
 
   std::size_t bytes_reserved() const { return reserved_; }
 
+  // Takes over the blocks of another arena, whose storage then lasts as long as this
+  // one's; the other is left empty.
+  void adopt(arena& other) {
+    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+    other.blocks_.clear();
+    reserved_ += other.reserved_;
+    other.next_ = nullptr;
+    other.left_ = other.reserved_ = 0;
+  }
+
  private:
   void grow(std::size_t at_least);
 

@@ -121,6 +121,13 @@ class entry_list {
   bool empty() const { return items_.empty(); }
   index_entry& operator[](std::size_t k) { return *items_[k]; }
   const index_entry& operator[](std::size_t k) const { return *items_[k]; }
+  // Appends the records of another list, with their input lines moved on by
+  // line_offset; the other list is empty afterwards.
+  void append(entry_list& other, int32_t line_offset) {
+    for (index_entry* e : other.items_) e->input_line += line_offset;
+    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+    other.items_.clear();
+  }
   // Hands the addresses over as the entry table; the list is empty afterwards.
   std::vector<index_entry*> take_table() { return std::move(items_); }
 

@@ -12,7 +12,7 @@ namespace idxfmt {
 
 namespace {
 
-constexpr char four_level_notice[] =
+constexpr char four_level_notice_text[] =
     "\nWARNING: if you really want to use four levels, \n"
     "you should define \\subsubsubitem command that is missing in standard LaTeX.\n"
     "If not, just ignore this message.\n";
@@ -75,10 +75,7 @@ struct key_splitter {
     bool encap_rejects = !encap_ends;
 
     if (options.compress_blanks && pos < arg.size() && is_blank(arg[pos])) ++pos;
-    if (level == 3 && kind != field_kind::encapsulator && d.four_level_notice_pending) {
-      mirror_write(d, four_level_notice);
-      d.four_level_notice_pending = false;
-    }
+    if (level == 3 && kind != field_kind::encapsulator) idxfmt::four_level_notice(d);
 
     const char escape = style.escape;
     const char quote = style.quote;
@@ -245,6 +242,12 @@ struct key_splitter {
 };
 
 }  // namespace
+
+void four_level_notice(diagnostics& d) {
+  if (!d.four_level_notice_pending) return;
+  mirror_write(d, four_level_notice_text);
+  d.four_level_notice_pending = false;
+}
 
 bool split_key(diagnostics& d, const style_params& style, const run_options& options,
                entry_store& store, std::string_view first_argument, index_entry& e,

@@ -17,4 +17,7 @@ bool split_key(diagnostics& d, const style_params& style, const run_options& opt
                entry_store& store, std::string_view first_argument, index_entry& e,
                refusal& why);
 
+// The notice that a key has a fourth level, through mirror_write, once per run.
+void four_level_notice(diagnostics& d);
+
 }  // namespace idxfmt

@@ -5,7 +5,11 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "base/task_pool.h"
 
 #include "input/key_split.h"
 #include "input/licr.h"
@@ -22,6 +26,21 @@ constexpr std::size_t second_argument_max = 16;    // reaching this length is re
 constexpr int32_t entries_per_dot = 1000;
 
 enum class scan_state { between_entries, keyword, after_key, after_page };
+
+// What a scan ahead of time (a piece of a large input, started on the guess that a
+// line begins there between entries) would have reported, in order, for replay once
+// the guess is confirmed: errors with their lines counted from the piece's start, the
+// four-level notice, and the progress ticks of accepted entries before each.
+struct scan_log {
+  struct event {
+    int64_t ticks_before = 0;
+    bool notice = false;
+    int32_t line = 0;
+    std::string message;
+  };
+  std::vector<event> events;
+  int64_t ticks = 0;  // since the last event
+};
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
@@ -71,8 +90,13 @@ struct raw_scanner {
   char first[first_argument_max];
   char second[second_argument_max];
 
+  // Scanning ahead of time: reports go to the log, and the scan ends at the first
+  // line start between entries from stop_at on.
+  scan_log* log = nullptr;
+  const unsigned char* stop_at = nullptr;
+
   raw_scanner(diagnostics& diag, const style_params& s, const run_options& o, entry_store& es,
-              std::string_view bytes, uint16_t index)
+              std::string_view bytes, uint16_t index, std::string_view name)
       : d(diag),
         style(s),
         options(o),
@@ -80,7 +104,7 @@ struct raw_scanner {
         p(reinterpret_cast<const unsigned char*>(bytes.data())),
         end(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size()),
         input_index(index),
-        input_name(es.input_names[index]),
+        input_name(name),
         quote(static_cast<unsigned char>(s.quote)),
         escape(static_cast<unsigned char>(s.escape)),
         arg_open(static_cast<unsigned char>(s.arg_open)),
@@ -146,9 +170,19 @@ struct raw_scanner {
     line_feed_read = true;
   }
 
+  // An index error at the current line, or its record in the log.
+  void report(std::string_view message) {
+    if (log == nullptr) {
+      index_error(d, input_name, line, message);
+      return;
+    }
+    log->events.push_back({log->ticks, false, line, std::string(message)});
+    log->ticks = 0;
+  }
+
   template <class... Args>
   void reject(std::string_view fmt, const Args&... args) {
-    index_error(d, input_name, line, format(fmt, args...));
+    report(format(fmt, args...));
   }
 
   template <class... Args>
@@ -270,25 +304,39 @@ struct raw_scanner {
     index_entry e;
     std::string_view first_argument(first, first_length);
     std::string_view page_text(second, second_length);
-    if (!split_key(d, style, options, store, first_argument, e, why)) {
-      index_error(d, input_name, line, why.message);
+    const bool notice_pending = d.four_level_notice_pending;
+    const bool split = split_key(d, style, options, store, first_argument, e, why);
+    if (log != nullptr && notice_pending && !d.four_level_notice_pending) {
+      log->events.push_back({log->ticks, true, line, {}});
+      log->ticks = 0;
+    }
+    if (!split) {
+      report(why.message);
       return;
     }
     if (options.licr != nullptr) decode_licr_keys(store, e, *options.licr);
     e.key_class = key_class(e.sort_key(0), options.utf8);
     page_number page;
     if (!parse_page_number(style, page_text, page, why)) {
-      index_error(d, input_name, line, why.message);
+      report(why.message);
       return;
     }
     set_page(store, e, page_text, page);
     append_entry(store, e, input_index, line);
-    progress_tick(d, entries_per_dot);
+    if (log != nullptr) {
+      ++log->ticks;
+    } else {
+      progress_tick(d, entries_per_dot);
+    }
   }
 
   void scan() {
     scan_state state = scan_state::between_entries;
     for (;;) {
+      if (stop_at != nullptr && p >= stop_at && line_feed_read &&
+          state == scan_state::between_entries) {
+        return;
+      }
       int c = get();
       if (is_blank(c)) continue;
       switch (state) {
@@ -365,6 +413,104 @@ struct raw_scanner {
   }
 };
 
+// One piece of a large input, scanned ahead of time into its own diagnostics (no
+// streams) and its own store.
+struct scan_piece {
+  const unsigned char* start = nullptr;
+  const unsigned char* end = nullptr;  // the start of the next piece
+  diagnostics d;
+  entry_store store;
+  scan_log log;
+  const unsigned char* stopped = nullptr;  // the line start where the scan ended
+  int32_t lines = 0;
+};
+
+// Scans a large input in pieces cut after line feeds, on several threads. Each piece
+// is scanned on the guess that a line begins there between entries, and goes on to the
+// first such line start from the next piece's start on. In input order, a piece whose
+// start is where the scan before it ended is taken: its records join the store and
+// its log is replayed (errors, notice and dots as the one-piece scan gives them).
+// Where the scan before ran past a piece's start (a line feed inside an entry), the
+// input from there is scanned again in order, to the next line start the pieces agree
+// on. Returns the number of lines read.
+int32_t scan_in_pieces(diagnostics& d, const style_params& style, const run_options& options,
+                       entry_store& store, std::string_view bytes, uint16_t index,
+                       std::string_view name, int threads) {
+  const auto* base = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  const std::size_t piece_bytes =
+      options.tuning.scan_chunk > 0
+          ? options.tuning.scan_chunk
+          : std::max<std::size_t>(std::size_t{256} << 10, size / (static_cast<std::size_t>(threads) * 4));
+  std::vector<std::unique_ptr<scan_piece>> pieces;
+  for (std::size_t at = 0; at < size;) {
+    std::size_t next = size;
+    if (size - at > piece_bytes) {
+      const std::size_t from = at + piece_bytes - 1;
+      const void* lf = std::memchr(base + from, '\n', size - from);
+      if (lf != nullptr) next = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - base) + 1;
+    }
+    auto piece = std::make_unique<scan_piece>();
+    piece->start = base + at;
+    piece->end = base + next;
+    pieces.push_back(std::move(piece));
+    at = next;
+  }
+
+  auto scan_piece_ahead = [&](scan_piece& piece) {
+    raw_scanner scanner(piece.d, style, options, piece.store, bytes, index, name);
+    scanner.p = piece.start;
+    scanner.line_feed_read = true;
+    scanner.log = &piece.log;
+    scanner.stop_at = piece.end;
+    scanner.scan();
+    piece.stopped = scanner.p;
+    piece.lines = scanner.line;
+  };
+  {
+    task_pool pool(threads);
+    for (auto& piece : pieces) {
+      scan_piece* p = piece.get();
+      pool.submit([&scan_piece_ahead, p] { scan_piece_ahead(*p); });
+    }
+    pool.wait();
+  }
+
+  const unsigned char* at = base;
+  int32_t line = 0;
+  for (auto& owned : pieces) {
+    scan_piece& piece = *owned;
+    if (at >= piece.end) continue;  // scanned again with the pieces before
+    if (at != piece.start) {
+      // The guess failed: scan again in order, straight into the run's store.
+      raw_scanner scanner(d, style, options, store, bytes, index, name);
+      scanner.p = at;
+      scanner.line_feed_read = true;
+      scanner.line = line;
+      scanner.stop_at = piece.end;
+      scanner.scan();
+      at = scanner.p;
+      line = scanner.line;
+      continue;
+    }
+    for (const scan_log::event& e : piece.log.events) {
+      progress_ticks(d, entries_per_dot, e.ticks_before);
+      if (e.notice) {
+        four_level_notice(d);
+      } else {
+        index_error(d, name, line + e.line, e.message);
+      }
+    }
+    progress_ticks(d, entries_per_dot, piece.log.ticks);
+    d.counters.file_entries += piece.d.counters.file_entries;
+    store.texts.adopt(piece.store.texts);
+    store.list.append(piece.store.list, line);
+    at = piece.stopped;
+    line += piece.lines;
+  }
+  return line;
+}
+
 }  // namespace
 
 int32_t scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
@@ -375,16 +521,25 @@ int32_t scan_index_file(diagnostics& d, const style_params& style, const run_opt
   d.counters.file_entries = 0;
   d.counters.file_rejected = 0;
 
-  raw_scanner scanner(d, style, options, store, bytes, keep_input_name(store, input_name));
-  scanner.release = release;
-  scanner.scan();
+  const uint16_t index = keep_input_name(store, input_name);
+  const std::string_view name = store.input_names[index];
+  const int threads = run_threads(options);
+  int32_t lines;
+  if (threads > 1 && bytes.size() >= std::max<std::size_t>(options.tuning.min_scan_bytes, 1)) {
+    lines = scan_in_pieces(d, style, options, store, bytes, index, name, threads);
+  } else {
+    raw_scanner scanner(d, style, options, store, bytes, index, name);
+    scanner.release = release;
+    scanner.scan();
+    lines = scanner.line;
+  }
 
   d.counters.total_entries += d.counters.file_entries;
   d.counters.total_rejected += d.counters.file_rejected;
   mirror_write(d, format("done (%d %s, %d %s).\n",
                          d.counters.file_entries - d.counters.file_rejected, "entries accepted",
                          d.counters.file_rejected, "rejected"));
-  return scanner.line;
+  return lines;
 }
 
 }  // namespace idxfmt

@@ -87,7 +87,7 @@ struct slot_comparator {
 
 // The threads the sort of count entries uses: 1 for a small table.
 int sort_threads(const run_options& options, std::size_t count) {
-  const int threads = options.threads > 0 ? options.threads : default_thread_count();
+  const int threads = run_threads(options);
   return count >= std::max<std::size_t>(options.tuning.min_entries, 2) ? threads : 1;
 }
 
