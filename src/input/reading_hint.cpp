@@ -120,19 +120,39 @@ void reading_survey::advance(std::size_t end) {
     }
     if (!previous_high_) ++high_runs_;
     previous_high_ = true;
-    std::size_t length = 1;
+    // While the text is well-formed UTF-8 the byte counts are not needed; they are
+    // made, for the bytes read so far, when the first broken sequence shows up.
     if (utf8_valid_) {
+      // A run of two-byte characters (most alphabets) without the full decoder.
+      const std::size_t run_start = pos_;
+      while (pos_ < end && pos_ + 1 < bytes_.size()) {
+        const unsigned char b0 = data[pos_];
+        const unsigned char b1 = data[pos_ + 1];
+        if (b0 < 0xC2 || b0 > 0xDF || (b1 & 0xC0) != 0x80) break;
+        if (!utf8_cyrillic_ && cyrillic_letter(((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu))) {
+          utf8_cyrillic_ = true;
+        }
+        pos_ += 2;
+      }
+      if (pos_ != run_start) {
+        high_total_ += pos_ - run_start;
+        continue;
+      }
       const utf8_char ch = decode_utf8(bytes_, pos_);
-      if (ch.value >= lone_byte_base) {
-        utf8_valid_ = false;
-      } else {
-        length = ch.length;
+      if (ch.value < lone_byte_base) {
         if (cyrillic_letter(ch.value)) utf8_cyrillic_ = true;
+        high_total_ += ch.length;
+        pos_ += ch.length;
+        continue;
+      }
+      utf8_valid_ = false;
+      for (std::size_t k = 0; k < pos_; ++k) {
+        if (data[k] >= 0x80) ++high_counts_[data[k] - 0x80];
       }
     }
-    for (std::size_t k = 0; k < length; ++k) ++high_counts_[data[pos_ + k] - 0x80];
-    high_total_ += length;
-    pos_ += length;
+    ++high_counts_[c - 0x80];
+    ++high_total_;
+    ++pos_;
   }
   // Letter forms: a backslash with a known letter name after it.
   while (!licr_found_ && licr_pos_ < end) {

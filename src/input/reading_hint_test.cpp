@@ -139,14 +139,29 @@ TEST(ReadingHint, Lines) {
   for (const lines_case& c : cases) EXPECT_EQ(reading_hint_lines("doc.idx", c.hints), c.lines);
 }
 
+// Well-formed UTF-8 first, then text in a code page: the bytes of the UTF-8 part count
+// for the code page's score once the text turns out not to be UTF-8, and a short UTF-8
+// line does not hide the code page of the rest.
+std::string utf8_line_then_koi8r() {
+  const std::string utf8 = fixture("russian-utf8.idx");
+  return utf8.substr(0, utf8.find('\n') + 1) + fixture("russian-koi8r.idx");
+}
+
+TEST(ReadingHint, Utf8LineBeforeCodePageText) {
+  const reading_hints hints = find_reading_hints(utf8_line_then_koi8r(), code_page::utf8, false);
+  EXPECT_EQ(hints.text_code_page, code_page::koi);
+}
+
 // A survey taken in two pieces, split anywhere (inside a UTF-8 character, inside a
-// letter form's name), decides exactly as one taken at once.
+// letter form's name, before or after the first byte that is not UTF-8), decides
+// exactly as one taken at once.
 TEST(ReadingHint, PiecesDecideAsTheWhole) {
   const std::string texts[] = {
       fixture("russian-utf8.idx"),
       fixture("russian-koi8r.idx"),
       fixture("licr.idx"),
       fixture("german-latin1.idx"),
+      utf8_line_then_koi8r(),
   };
   for (const std::string& text : texts) {
     for (code_page in_force : every_set) {
