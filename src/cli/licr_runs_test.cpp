@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,43 @@ TEST(LicrRuns, HeadingsOfCyrillicFormsAreForms) {
        preamble + "{\\cyryi}" + item + "\\IeC {\\cyryi }\\IeC {\\cyrzh }\\IeC {\\cyra }, 1" +
            postamble},
   });
+}
+
+// The Ukrainian words of tests/licr/ukrainian.idx, all in letter forms, land under
+// -utf8 --licr in the order of the Ukrainian alphabet as the Ukrainian orthography
+// (Ukrainskyi pravopys, 2019) gives it: А Б В Г Ґ Д Е Є Ж З И І Ї Й К Л М Н О П Р С Т У Ф
+// Х Ц Ч Ш Щ Ь Ю Я; a capital before its small letter where the keys differ only so. Each
+// letter heads its group as its form. (ґанок is written in two spellings, pages 1 and 21.)
+TEST(LicrRuns, UkrainianFormsInAlphabetOrder) {
+  const std::string idx =
+      read_file((fs::path(IDXFMT_SOURCE_DIR) / "tests" / "licr" / "ukrainian.idx").string());
+  ASSERT_FALSE(idx.empty());
+  const std::string ind = index_of({"-utf8", "--licr"}, idx, "headings_flag 1\n");
+  std::vector<int> pages;
+  std::vector<std::string> headings;
+  std::istringstream lines(ind);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("{\\CYR", 0) == 0) headings.push_back(line);
+    for (std::size_t k = 0; k < line.size();) {
+      if (line[k] < '0' || line[k] > '9') {
+        ++k;
+        continue;
+      }
+      std::size_t end = line.find_first_not_of("0123456789", k);
+      if (end == std::string::npos) end = line.size();
+      pages.push_back(std::stoi(line.substr(k, end - k)));
+      k = end;
+    }
+  }
+  // гай Ґалич ґанок ґудзик дім Європа єнот жито Іван ірис історія!давня історія!нова
+  // їжа Їжак їжак Київ Львів Україна щастя яблуко ялина
+  const std::vector<int> order = {4, 3, 1, 21, 2, 13, 10, 9, 16, 8, 7,
+                                  14, 15, 6, 22, 5, 17, 18, 19, 20, 12, 11};
+  EXPECT_EQ(pages, order);
+  const std::vector<std::string> heads = {"{\\CYRG}",  "{\\CYRGUP}", "{\\CYRD}", "{\\CYRIE}",
+                                          "{\\CYRZH}", "{\\CYRII}",  "{\\CYRYI}", "{\\CYRK}",
+                                          "{\\CYRL}",  "{\\CYRU}",   "{\\CYRSHCH}", "{\\CYRYA}"};
+  EXPECT_EQ(headings, heads);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
