@@ -79,7 +79,7 @@ inline void check_record(const index_entry& e) {
   check((e.page_type >= 0 && e.page_type <= 4) || e.page_type == duplicate_type,
         "page type out of range");
   check(encap_text_of(e).size() <= 1023, "an encapsulator is longer than the first argument");
-  check(e.input_line >= 1, "an accepted entry has no input line");
+  check(e.input_line() >= 1, "an accepted entry has no input line");
 }
 
 // The key part of index order: level by level, sort key then print key. Entries with
@@ -119,8 +119,8 @@ struct pipeline {
 
   // Scans each part as one input, as the run does for several files.
   void scan(std::string_view raw, std::string_view name) {
-    int32_t entries_before = d.counters.total_entries;
-    int32_t rejected_before = d.counters.total_rejected;
+    int64_t entries_before = d.counters.total_entries;
+    int64_t rejected_before = d.counters.total_rejected;
     builder.scan(raw, name);
     check(d.counters.total_rejected - rejected_before >= 0, "negative rejection count");
     check(d.counters.total_rejected - rejected_before <=

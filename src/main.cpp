@@ -1,17 +1,15 @@
-// Process entry: runs idxfmt on the process's own standard streams and environment.
-#include <string>
-#include <vector>
-
+// Process entry: runs idxfmt on the process's own standard streams and environment. A
+// stop from outside (SIGINT, SIGTERM, SIGHUP) removes an unfinished output index.
 #include <unistd.h>
 
 #include "cli/run.h"
+#include "cli/stop_signals.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
-  if (args.empty()) args.emplace_back("idxfmt");
+  idxfmt::install_stop_handlers();
   idxfmt::process_io io;
   io.std_out.attach_fd(STDOUT_FILENO, false);
   io.std_err.attach_fd(STDERR_FILENO, false);
   io.std_err.set_unbuffered(isatty(STDERR_FILENO) != 0);
-  return idxfmt::run_program(io, args);
+  return idxfmt::run_program(io, argc, argv);
 }

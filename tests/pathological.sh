@@ -11,63 +11,8 @@
 # big inputs tenfold (for slow instrumented runs); IDXFMT_TEST_TIME_LIMIT sets the time
 # limit of one run in seconds (default 300).
 set -u
-# The checks at the end of pipelines must see and set this shell's variables.
-shopt -s lastpipe
-
-if [ $# -lt 1 ]; then
-  echo "usage: $0 IDXFMT [SCENARIO...]" >&2
-  exit 2
-fi
-prog=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+. "$(dirname "$0")/scenario_support.sh" "$@"
 shift
-limit=${IDXFMT_TEST_TIME_LIMIT:-300}
-small=0
-[ "${IDXFMT_TEST_SCALE:-}" = small ] && small=1
-# scaled FULL: FULL, or a tenth of it under IDXFMT_TEST_SCALE=small.
-scaled() { if [ "$small" = 1 ]; then echo $(($1 / 10)); else echo "$1"; fi; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/idxfmt-pathological.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failed=0
-scenario=""
-dir=""
-
-fail() {
-  echo "FAIL [$scenario]: $*"
-  failed=1
-}
-
-# Starts a scenario in a fresh directory of its own.
-begin() {
-  scenario=$1
-  dir=$work/$1
-  rm -rf "$dir"
-  mkdir -p "$dir"
-}
-
-# Runs idxfmt in the scenario's directory (standard input from the file STDIN when
-# set, else empty); sets status and keeps standard output and error in out and err.
-run_idxfmt() {
-  local input=${STDIN:-/dev/null}
-  (cd "$dir" && exec timeout "$limit" "$prog" "$@" < "$input" > "$work/out" 2> "$work/err")
-  status=$?
-  if [ "$status" = 124 ]; then
-    fail "idxfmt $* did not finish within $limit s"
-  fi
-}
-
-expect_status() {
-  [ "$status" = "$1" ] || fail "exit status $status, expected $1"
-}
-
-# expect_file FILE: FILE must hold exactly what standard input brings.
-expect_file() {
-  if [ ! -f "$1" ]; then
-    fail "$(basename "$1") was not written"
-  elif ! cmp -s - "$1"; then
-    fail "$(basename "$1") differs from what was expected ($(wc -c < "$1") bytes)"
-  fi
-}
 
 # expect_line FILE TEXT: FILE holds TEXT as a whole line.
 expect_line() {
@@ -473,25 +418,5 @@ scenario_big_log() {
   } | expect_file "$dir/doc.ind"
 }
 
-known=(long_lines same_key long_keys all_bytes style_1024 line_max_1 utf8_long_line many_files
-       big_log)
-chosen=("${known[@]}")
-[ $# -gt 0 ] && chosen=("$@")
-overall=0
-for name in "${chosen[@]}"; do
-  if ! declare -F "scenario_$name" > /dev/null; then
-    echo "unknown scenario $name (known: ${known[*]})"
-    overall=1
-    continue
-  fi
-  start=$SECONDS
-  failed=0
-  "scenario_$name"
-  if [ "$failed" = 0 ]; then
-    echo "ok [$name] ($((SECONDS - start)) s)"
-  else
-    overall=1
-  fi
-  rm -rf "${work:?}/$name"
-done
-exit "$overall"
+run_scenarios "long_lines same_key long_keys all_bytes style_1024 line_max_1 utf8_long_line \
+many_files big_log" "$@"

@@ -19,22 +19,32 @@ void out_stream::attach_fd(int fd, bool own_fd) {
   flush();
 }
 
-bool out_stream::flush() {
-  if (fd_ < 0) return !failed_;
-  const char* p = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0 && !failed_) {
-    ssize_t n = ::write(fd_, p, left);
+void out_stream::write_to_fd(std::string_view text) {
+  while (!text.empty() && !failed_) {
+    ssize_t n = ::write(fd_, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
       break;
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+bool out_stream::flush() {
+  if (fd_ < 0) return !failed_;
+  write_to_fd(buffer_);
   buffer_.clear();
   return !failed_;
+}
+
+void out_stream::write_now(std::string_view text) {
+  if (fd_ < 0) {
+    buffer_.append(text);
+    return;
+  }
+  flush();
+  write_to_fd(text);
 }
 
 bool out_stream::close() {

@@ -30,6 +30,9 @@ class out_stream {
 
   // Writes what is buffered; false once any write has failed.
   bool flush();
+  // Writes what is buffered, then text, at once; on a descriptor this takes no memory
+  // (for the report of a run that ran out of it).
+  void write_now(std::string_view text);
   // Flushes and closes an owned descriptor; false when anything written was lost.
   bool close();
 
@@ -40,6 +43,7 @@ class out_stream {
 
  private:
   static constexpr std::size_t flush_size = 1 << 16;
+  void write_to_fd(std::string_view text);
   std::string buffer_;
   int fd_ = -1;
   bool own_fd_ = false;

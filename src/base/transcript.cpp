@@ -19,7 +19,7 @@ static void end_open_line(diagnostics& d) {
   }
 }
 
-void index_error(diagnostics& d, std::string_view input_file, int32_t input_line,
+void index_error(diagnostics& d, std::string_view input_file, int64_t input_line,
                  std::string_view message) {
   end_open_line(d);
   transcript_write(d, format("!! Input index error (file = %s, line = %d):\n   -- %s", input_file,
@@ -27,7 +27,7 @@ void index_error(diagnostics& d, std::string_view input_file, int32_t input_line
   ++d.counters.file_rejected;
 }
 
-void style_error(diagnostics& d, std::string_view style_file, int32_t style_line,
+void style_error(diagnostics& d, std::string_view style_file, int64_t style_line,
                  std::string_view message) {
   end_open_line(d);
   transcript_write(d, format("** Input style error (file = %s, line = %d):\n   -- %s", style_file,
@@ -35,7 +35,7 @@ void style_error(diagnostics& d, std::string_view style_file, int32_t style_line
   count_up(d.counters.style_errors);
 }
 
-void output_warning(diagnostics& d, std::string_view input_file, int32_t input_line,
+void output_warning(diagnostics& d, std::string_view input_file, int64_t input_line,
                     std::string_view message) {
   end_open_line(d);
   transcript_write(d, format("## Warning (input = %s, line = %d; output = %s, line = %d):\n   -- %s",

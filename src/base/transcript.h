@@ -13,22 +13,24 @@
 
 namespace idxfmt {
 
-// Adds one to a counter, stopping at the largest 32-bit value instead of wrapping.
-inline void count_up(int32_t& counter) {
-  if (counter < INT32_MAX) ++counter;
+// Adds one to a counter, stopping at the largest value instead of wrapping.
+inline void count_up(int64_t& counter) {
+  if (counter < INT64_MAX) ++counter;
 }
 
+// Counts of entries and lines in 64 bits: an input of more than 2^31 lines, or an index
+// of that many lines, is counted and reported exactly.
 struct run_counters {
-  int32_t file_entries = 0;      // entries begun in the current input
-  int32_t file_rejected = 0;     // entries of the current input rejected
-  int32_t total_entries = 0;
-  int32_t total_rejected = 0;
-  int32_t accepted_count = 0;
-  int32_t style_specifiers = 0;
-  int32_t style_errors = 0;
+  int64_t file_entries = 0;      // entries begun in the current input
+  int64_t file_rejected = 0;     // entries of the current input rejected
+  int64_t total_entries = 0;
+  int64_t total_rejected = 0;
+  int64_t accepted_count = 0;
+  int64_t style_specifiers = 0;
+  int64_t style_errors = 0;
   int64_t comparisons = 0;
-  int32_t output_lines = 0;
-  int32_t output_warnings = 0;
+  int64_t output_lines = 0;
+  int64_t output_warnings = 0;
 };
 
 struct diagnostics {
@@ -59,14 +61,14 @@ void transcript_write(diagnostics& d, std::string_view text);
 // The three kinds of message, each under its head in the transcript only. A head first
 // ends an open progress line (dots_pending).
 // A refused raw entry of the input being scanned: counted in file_rejected.
-void index_error(diagnostics& d, std::string_view input_file, int32_t input_line,
+void index_error(diagnostics& d, std::string_view input_file, int64_t input_line,
                  std::string_view message);
 // A problem in the style file: counted in style_errors.
-void style_error(diagnostics& d, std::string_view style_file, int32_t style_line,
+void style_error(diagnostics& d, std::string_view style_file, int64_t style_line,
                  std::string_view message);
 // A problem met while writing an entry, at the next output line: counted in
 // output_warnings.
-void output_warning(diagnostics& d, std::string_view input_file, int32_t input_line,
+void output_warning(diagnostics& d, std::string_view input_file, int64_t input_line,
                     std::string_view message);
 
 // One paced event: a dot at the 1st, (period+1)-th, ... event of the phase.

@@ -38,10 +38,30 @@ TEST(Transcript, StyleErrorsAndWarningsAreWrittenAndCounted) {
   EXPECT_EQ(t.d.counters.style_errors, 1);
   EXPECT_EQ(t.d.counters.output_warnings, 1);
   EXPECT_EQ(t.d.counters.file_rejected, 0);
-  // The style error count stops at the largest 32-bit value.
+  // The style error count goes on past 2^31 and stops at the largest 64-bit value.
   t.d.counters.style_errors = INT32_MAX;
   style_error(t.d, "doc.yst", 7, "again\n");
-  EXPECT_EQ(t.d.counters.style_errors, INT32_MAX);
+  EXPECT_EQ(t.d.counters.style_errors, int64_t{INT32_MAX} + 1);
+  t.d.counters.style_errors = INT64_MAX;
+  style_error(t.d, "doc.yst", 8, "again\n");
+  EXPECT_EQ(t.d.counters.style_errors, INT64_MAX);
+}
+
+// Line numbers past 2^31 are printed whole in every head: an input of more lines, or
+// an index of more lines, must not turn them negative.
+TEST(Transcript, LineNumbersPastTwoToTheThirtyFirst) {
+  transcript_fixture t;
+  t.d.dots_pending = false;
+  t.d.output_name = "big.ind";
+  t.d.counters.output_lines = (int64_t{1} << 31) + 6;  // the next line is 2147483655
+  index_error(t.d, "big.idx", int64_t{1} << 31, "a\n");
+  style_error(t.d, "big.yst", (int64_t{1} << 32) + 1, "b\n");
+  output_warning(t.d, "big.idx", (int64_t{1} << 40) - 1, "c\n");
+  EXPECT_EQ(t.log.contents(),
+            "!! Input index error (file = big.idx, line = 2147483648):\n   -- a\n"
+            "** Input style error (file = big.yst, line = 4294967297):\n   -- b\n"
+            "## Warning (input = big.idx, line = 1099511627775; output = big.ind, "
+            "line = 2147483655):\n   -- c\n");
 }
 
 TEST(Transcript, QuietMirrorsNothingToStandardError) {

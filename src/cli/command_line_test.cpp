@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "base/fatal.h"
 #include "cli/file_names.h"
 #include "cli/test_support.h"
@@ -297,89 +299,75 @@ TEST(FileNames, DefaultStyleFileOnlyForOneInputWithoutDashS) {
             std::string::npos);
 }
 
-// The run creates its output and transcript before it reads the first input and the
-// style file, so a file named both ways is read as the run has just left it: empty.
-// Inputs after the first are opened only at their turn and read the same way.
-TEST(FileNames, AFileTheRunCreatesIsEmptyForTheInputOrStyleReadAfterwards) {
-  const std::string banner = "This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n";
+// An output index or transcript that would overwrite a file the run reads (an input, the
+// style file, the document log), or an output and a transcript that are one file, stop
+// the run before anything is created: status 1, a message naming both, every file as
+// it was.
+TEST(FileNames, AFileTheRunReadsIsNeverOverwritten) {
+  const std::string usage =
+      "Usage: idxfmt [-win|-koi|-alt] [-ilqrcgz] [-s sty] [-o ind] [-t log] [-p num] [idx0 idx1 ...]\n";
   const std::string entries = "\\indexentry{a}{1}\n\\indexentry{b}{2}\n";
-  const std::string two_items =
-      "\\begin{theindex}\n\n  \\item a, 1\n\n  \\indexspace\n\n  \\item b, 2\n\n\\end{theindex}\n";
-  struct overwrite_case {
+  struct refusal_case {
     std::vector<std::string> args;
     std::string stdin_bytes;
-    std::string out;                   // standard output
-    std::string err;                   // standard error, the mirrored progress
-    std::vector<std::pair<std::string, std::string>> files;  // every file afterwards
+    std::string message;
   };
-  const std::string empty_input =
-      "Scanning input file doc.idx...done (0 entries accepted, 0 rejected).\n";
-  const overwrite_case cases[] = {
-      // The output over the first input.
-      {{"-o", "doc.idx", "doc"},
-       "",
-       "",
-       banner + empty_input + "Nothing written in doc.idx.\nTranscript written in doc.ilg.\n",
-       {{"doc.idx", ""},
-        {"doc.ilg",
-         banner + empty_input + "Nothing written in doc.idx.\nTranscript written in doc.ilg.\n"}}},
+  const refusal_case cases[] = {
+      // The output over the first input, found under its ".idx" name.
+      {{"-o", "doc.idx", "doc"}, "", "Output index file doc.idx would overwrite the input file doc.idx.\n"},
+      // The same file under another spelling, and through a symbolic link.
+      {{"-o", "./doc.idx", "doc.idx"}, "",
+       "Output index file ./doc.idx would overwrite the input file doc.idx.\n"},
+      {{"-o", "link.ind", "doc"}, "", "Output index file link.ind would overwrite the input file doc.idx.\n"},
       // The transcript over the first input.
-      {{"-t", "doc.idx", "doc.idx"},
-       "",
-       "",
-       banner + empty_input + "Nothing written in doc.ind.\nTranscript written in doc.idx.\n",
-       {{"doc.ind", ""},
-        {"doc.idx",
-         banner + empty_input + "Nothing written in doc.ind.\nTranscript written in doc.idx.\n"}}},
-      // The output over the style file: the style file holds nothing when it is read.
-      {{"-s", "my.sty", "-o", "my.sty", "doc"},
-       "",
-       "",
-       banner + "Scanning style file my.stydone (0 attributes redefined, 0 ignored).\n" +
-           "Scanning input file doc.idx....done (2 entries accepted, 0 rejected).\n" +
-           "Sorting entries....done (2 comparisons).\n" +
-           "Generating output file my.sty....done (9 lines written, 0 warnings).\n" +
-           "Output written in my.sty.\nTranscript written in doc.ilg.\n",
-       {{"my.sty", two_items}}},
-      // Standard input only: the style file is read after the -t file was created.
-      {{"-st", "my.sty", "my.sty"},
-       "\\indexentry{s}{9}\n",
-       "\\begin{theindex}\n\n  \\item s, 9\n\n\\end{theindex}\n",
-       "Scanning style file my.stydone (0 attributes redefined, 0 ignored).\n" + banner +
-           "Scanning input file stdin....done (1 entries accepted, 0 rejected).\n" +
-           "Sorting entries...done (0 comparisons).\n" +
-           "Generating output file stdout....done (5 lines written, 0 warnings).\n" +
-           "Output written in stdout.\nTranscript written in my.sty.\n",
-       {{"my.sty",
-         "Scanning style file my.stydone (0 attributes redefined, 0 ignored).\n" + banner +
-             "Scanning input file stdin....done (1 entries accepted, 0 rejected).\n" +
-             "Sorting entries...done (0 comparisons).\n" +
-             "Generating output file stdout....done (5 lines written, 0 warnings).\n" +
-             "Output written in stdout.\nTranscript written in my.sty.\n"}}},
-      // The output over the second input, which is opened only at its turn.
-      {{"-o", "two.idx", "doc", "two"},
-       "",
-       "",
-       banner + "Scanning input file doc.idx....done (2 entries accepted, 0 rejected).\n" +
-           "Scanning input file two.idx...done (0 entries accepted, 0 rejected).\n" +
-           "Overall 2 files read (2 entries accepted, 0 rejected).\n" +
-           "Sorting entries....done (2 comparisons).\n" +
-           "Generating output file two.idx....done (9 lines written, 0 warnings).\n" +
-           "Output written in two.idx.\nTranscript written in doc.ilg.\n",
-       {{"two.idx", two_items}}},
+      {{"-t", "doc.idx", "doc.idx"}, "", "Transcript file doc.idx would overwrite the input file doc.idx.\n"},
+      // The output over the second input, which would be opened only at its turn.
+      {{"-o", "two.idx", "doc", "two"}, "",
+       "Output index file two.idx would overwrite the input file two.idx.\n"},
+      // The output over the style file.
+      {{"-s", "my.sty", "-o", "my.sty", "doc"}, "",
+       "Output index file my.sty would overwrite the style file my.sty.\n"},
+      // Standard input only: the transcript over the style file.
+      {{"-st", "my.sty", "my.sty"}, "\\indexentry{s}{9}\n",
+       "Transcript file my.sty would overwrite the style file my.sty.\n"},
+      // The transcript over the document log that -p any reads.
+      {{"-p", "any", "-t", "doc.log", "doc"}, "",
+       "Transcript file doc.log would overwrite the document log doc.log.\n"},
+      // Output and transcript one file: an existing one, and one not made yet, with
+      // files named and with standard input only.
+      {{"-o", "old.ind", "-t", "old.ind", "doc"}, "",
+       "Transcript file old.ind would overwrite the output index file old.ind.\n"},
+      {{"-o", "new.ind", "-t", "./new.ind", "doc"}, "",
+       "Transcript file ./new.ind would overwrite the output index file new.ind.\n"},
+      {{"-o", "new.ind", "-t", "new.ind"}, "\\indexentry{s}{9}\n",
+       "Transcript file new.ind would overwrite the output index file new.ind.\n"},
+      // The derived transcript name given to the output.
+      {{"-o", "doc.ilg", "doc"}, "", "Transcript file doc.ilg would overwrite the output index file doc.ilg.\n"},
   };
-  for (const overwrite_case& c : cases) {
+  const std::pair<std::string, std::string> files[] = {
+      {"doc.idx", entries},
+      {"two.idx", "\\indexentry{z}{3}\n"},
+      {"my.sty", "preamble \"X\\n\"\n"},
+      {"doc.log", "[1] [2]\n"},
+      {"old.ind", "\\begin{theindex}\n\\end{theindex}\n"},
+  };
+  for (const refusal_case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     scratch_dir dir;
-    dir.write("doc.idx", entries);
-    dir.write("two.idx", "\\indexentry{z}{3}\n");
-    dir.write("my.sty", "preamble \"X\\n\"\n");
+    for (const auto& [name, bytes] : files) dir.write(name, bytes);
+    ASSERT_EQ(::symlink("doc.idx", "link.ind"), 0);
     auto result = run_in_process(c.args, c.stdin_bytes);
-    EXPECT_EQ(result.status, 0) << shown;
-    EXPECT_EQ(result.out, c.out) << shown;
-    EXPECT_EQ(result.err, c.err) << shown;
-    for (const auto& [name, bytes] : c.files) EXPECT_EQ(dir.read(name), bytes) << shown << name;
+    EXPECT_EQ(result.status, 1) << shown;
+    EXPECT_EQ(result.out, "") << shown;
+    EXPECT_EQ(result.err, c.message + usage) << shown;
+    for (const auto& [name, bytes] : files) EXPECT_EQ(dir.read(name), bytes) << shown << name;
+    for (const char* made : {"doc.ind", "doc.ilg", "new.ind", "stdin.ilg"}) {
+      EXPECT_FALSE(dir.exists(made)) << shown << made;
+    }
+    std::size_t entries_left = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries_left;
+    EXPECT_EQ(entries_left, std::size(files) + 1) << shown << "a file was left behind";
   }
 }
 

@@ -10,8 +10,16 @@ namespace idxfmt {
 // True when path names an existing regular (non-directory) file that may be read.
 bool file_readable(const std::string& path);
 
+// True when path names a regular file (through links) that may be read: not a
+// directory, a device or a FIFO, which could block or never end.
+bool regular_file_readable(const std::string& path);
+
 // Reads the whole file; false when it cannot be opened or read, or is a directory.
 bool read_whole_file(const std::string& path, std::string& bytes);
+
+// Reads the whole file when it is a regular file; false otherwise. A FIFO is not even
+// opened, so that a FIFO without a writer cannot hold the run.
+bool read_regular_file(const std::string& path, std::string& bytes);
 
 // Reads a descriptor to its end.
 bool read_whole_fd(int fd, std::string& bytes);
@@ -48,7 +56,45 @@ std::string shipped_styles_folder(const std::string& argv0);
 // Opens path for writing, truncating it; the descriptor, or -1.
 int create_output_file(const std::string& path);
 
+// The output index file, written so that a failed run leaves the old one as it was.
+// A regular file, a name not yet taken, or a symbolic link to either is written to a
+// new file in the same directory, which commit() puts in its place (the link itself is
+// replaced, never written through); the old file's mode is kept. Anything else (a
+// device such as /dev/null, a FIFO, a system name for an open stream such as
+// /dev/stdout) is written directly, and so is a file whose directory takes no new file
+// (the file itself is then truncated at once, as a plain open would).
+class output_file {
+ public:
+  output_file() = default;
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+  ~output_file() { discard(); }
+
+  // Opens path for writing; false when it can be neither replaced nor written.
+  bool open(const std::string& path);
+  int fd() const { return fd_; }
+  // The file being written instead of path, or empty when path is written directly.
+  const std::string& temporary() const { return temporary_; }
+  // After everything was written to fd(): makes it lasting, closes it and, when it
+  // stands in for the target, puts it in the target's place. False on any failure (the
+  // new file is then removed and the target left as it was).
+  bool commit();
+  // Closes and removes an unfinished new file; the target stays as it was.
+  void discard();
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+};
+
 // True when both paths name one existing file (also through links).
 bool same_file(const std::string& a, const std::string& b);
+
+// True when writing one name would overwrite the file the other names: the same existing
+// regular file (by device and inode, also through links), or, when neither exists yet,
+// the same name in the same directory. A device or a FIFO is no file that writing
+// destroys: two names for /dev/null do not count.
+bool names_same_file(const std::string& a, const std::string& b);
 
 }  // namespace idxfmt

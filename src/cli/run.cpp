@@ -4,24 +4,78 @@
 
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include "base/fatal.h"
 #include "cli/command_line.h"
 #include "cli/file_names.h"
 #include "cli/files.h"
 #include "cli/start_page.h"
+#include "cli/stop_signals.h"
 
 namespace idxfmt {
 
 namespace {
 
-// Opens a named output file, or stops with the given message.
-std::unique_ptr<out_stream> open_output(const std::string& name, const char* failure) {
-  int fd = create_output_file(name);
-  if (fd < 0) fatal_stop(failure, name);
-  auto stream = std::make_unique<out_stream>();
-  stream->attach_fd(fd, true);
-  return stream;
+// Opens the transcript, or stops. It is written as the run goes, so that it records a
+// run that fails too.
+void open_transcript(run& r) {
+  int fd = create_output_file(r.cmd.transcript_name);
+  if (fd < 0) fatal_stop("Can't create transcript file %s.\n", r.cmd.transcript_name);
+  r.transcript_file = std::make_unique<out_stream>();
+  r.transcript_file->attach_fd(fd, true);
+  r.diag.transcript = r.transcript_file.get();
+}
+
+// Opens the output index, or stops. It takes its place only when the run completes.
+void open_output_index(run& r) {
+  if (!r.output_target.open(r.cmd.output_name)) {
+    fatal_stop("Can't create output index file %s.\n", r.cmd.output_name);
+  }
+  r.output_file = std::make_unique<out_stream>();
+  r.output_file->attach_fd(r.output_target.fd(), false);
+  r.output = r.output_file.get();
+}
+
+// A file the run reads, and what it is to the run.
+struct read_file {
+  const char* kind;
+  std::string name;
+};
+
+// Every file the run reads: each input as it will be found, the style file, and the
+// document log when one is read (named after the first input's base name).
+std::vector<read_file> files_read(const run& r, const std::string& log_name) {
+  std::vector<read_file> files;
+  for (const std::string& name : r.cmd.input_files) {
+    files.push_back({"the input file", find_input(name, nullptr).name});
+  }
+  if (r.cmd.style_named) files.push_back({"the style file", r.cmd.style_path});
+  if (!log_name.empty()) files.push_back({"the document log", log_name});
+  return files;
+}
+
+// Stops before anything is created when the output index or the transcript would
+// overwrite a file that the run reads, or both would be one file: a run never destroys
+// its own input.
+void refuse_overwriting_inputs(const run& r, bool output_named, bool transcript_named,
+                               const std::string& log_name) {
+  const invocation& cmd = r.cmd;
+  std::vector<read_file> read = files_read(r, log_name);
+  const read_file written[] = {{"Output index file", output_named ? cmd.output_name : ""},
+                               {"Transcript file", transcript_named ? cmd.transcript_name : ""}};
+  for (const read_file& w : written) {
+    if (w.name.empty()) continue;
+    for (const read_file& f : read) {
+      if (names_same_file(w.name, f.name)) {
+        fatal_stop("%s %s would overwrite %s %s.\n", w.kind, w.name, f.kind, f.name);
+      }
+    }
+  }
+  if (output_named && transcript_named && names_same_file(cmd.output_name, cmd.transcript_name)) {
+    fatal_stop("Transcript file %s would overwrite the output index file %s.\n",
+               cmd.transcript_name, cmd.output_name);
+  }
 }
 
 // Scans one input file, giving its mapped bytes back as they are scanned.
@@ -32,15 +86,6 @@ void scan_file(run& r, std::string_view name, input_bytes& source) {
   };
   release.context = &source;
   r.builder.scan(source.view(), name, release);
-}
-
-// The output and the transcript are created before the style file is read, and the
-// style file was loaded when it was found: if one of them is the style file, the
-// reader gets what that file holds now.
-void reload_style_created_over(run& r, const std::string& created) {
-  if (r.cmd.style_named && same_file(r.cmd.style_path, created)) {
-    if (!read_whole_file(r.cmd.style_path, r.cmd.style_bytes)) r.cmd.style_bytes.clear();
-  }
 }
 
 void check_german_quote(run& r, const char* message) {
@@ -58,24 +103,16 @@ std::string open_run_files(run& r, input_bytes& first_bytes) {
   invocation& cmd = r.cmd;
   found_input first = find_input(cmd.input_files[0], &first_bytes);
   if (!cmd.output_given) cmd.output_name = first.base_name + ".ind";
-  r.output_file = open_output(cmd.output_name, "Can't create output index file %s.\n");
-  r.output = r.output_file.get();
   if (!cmd.transcript_given) cmd.transcript_name = first.base_name + ".ilg";
-  r.transcript_file = open_output(cmd.transcript_name, "Can't create transcript file %s.\n");
-  r.diag.transcript = r.transcript_file.get();
-  // The first input is read only after the two were created: if either of them is that
-  // file, the input now holds what the creation left, and the bytes mapped before must
-  // not be read.
-  for (const std::string* created : {&cmd.output_name, &cmd.transcript_name}) {
-    if (same_file(first.name, *created)) {
-      if (!first_bytes.load(first.name)) first_bytes.clear();
-    }
-    reload_style_created_over(r, *created);
-  }
-  if (cmd.start_page_mode != start_page_mode_t::number) {
-    std::string log_name = first.base_name + ".log";
+  const bool log_needed = cmd.start_page_mode != start_page_mode_t::number;
+  const std::string log_name = log_needed ? first.base_name + ".log" : std::string();
+  refuse_overwriting_inputs(r, true, true, log_name);
+  open_output_index(r);
+  open_transcript(r);
+  if (log_needed) {
+    // Only a regular file is read: a FIFO or a device could hold the run or never end.
     std::string log;
-    if (!read_whole_file(log_name, log)) fatal_stop("Source log file %s not found.\n", log_name);
+    if (!read_regular_file(log_name, log)) fatal_stop("Source log file %s not found.\n", log_name);
     std::optional<std::string> page = find_last_page(log);
     if (page) {
       cmd.start_page_text = *page;
@@ -98,14 +135,13 @@ void read_standard_input(run& r, std::string& bytes) {
 void standard_input_steps(run& r, bool files_named) {
   invocation& cmd = r.cmd;
   // With files named the output and the transcript are already open and stay so.
+  if (!files_named) refuse_overwriting_inputs(r, cmd.output_given, cmd.transcript_given, "");
   if (r.output == nullptr) {
     if (!cmd.output_given) {
       cmd.output_name = "stdout";
       r.output = &r.io.std_out;
     } else {
-      r.output_file = open_output(cmd.output_name, "Can't create output index file %s.\n");
-      r.output = r.output_file.get();
-      reload_style_created_over(r, cmd.output_name);
+      open_output_index(r);
     }
   }
   if (r.diag.transcript == nullptr) {
@@ -113,9 +149,7 @@ void standard_input_steps(run& r, bool files_named) {
       cmd.transcript_name = "stderr";
       r.diag.transcript = &r.io.std_err;
     } else {
-      r.transcript_file = open_output(cmd.transcript_name, "Can't create transcript file %s.\n");
-      r.diag.transcript = r.transcript_file.get();
-      reload_style_created_over(r, cmd.transcript_name);
+      open_transcript(r);
     }
   }
   if (!files_named && cmd.style_named) r.builder.read_style(cmd.style_bytes, cmd.style_path);
@@ -126,9 +160,14 @@ void standard_input_steps(run& r, bool files_named) {
   r.builder.scan(bytes, "stdin");
 }
 
+// Puts the output index in place (a write error stops the run and leaves the old index
+// as it was), then closes the transcript.
 void close_outputs(run& r) {
-  if (r.output_file && !r.output_file->close()) {
-    fatal_stop("Can't write output index file %s.\n", r.cmd.output_name);
+  if (r.output_file) {
+    bool written = r.output_file->close();
+    if (!written || !r.output_target.commit()) {
+      fatal_stop("Can't write output index file %s.\n", r.cmd.output_name);
+    }
   }
   if (r.output == &r.io.std_out && !r.io.std_out.flush()) {
     fatal_stop("Can't write output index file %s.\n", r.cmd.output_name);
@@ -147,13 +186,15 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
     if (!shipped.empty()) r.io.shipped_styles = shipped;
   }
   if (std::optional<int> status = scan_command_line(r, args)) return *status;
+  set_stop_usage_line(usage_line(r.diag.program_name));
   // The letters come from the set in force once the whole command line is read.
   if (cmd.licr_requested) r.builder.use_licr_letters();
 
   // A single input may bring its own style file.
   if (cmd.input_files.size() == 1 && !cmd.style_named) {
     std::string own_style = base_name_of(cmd.input_files[0]) + ".yst";
-    if (file_readable(own_style)) use_style_file(r, find_style_file(r.io.indexstyle, r.io.shipped_styles, own_style));
+    // Only a regular file: a FIFO or a device found there is taken as no style file.
+    if (regular_file_readable(own_style)) use_style_file(r, find_style_file(r.io.indexstyle, r.io.shipped_styles, own_style));
   }
 
   bool files_named = !cmd.input_files.empty();
@@ -184,27 +225,53 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The program name for a report: the first word after its last directory separator
+// (a view into the word, so that it takes no memory).
+std::string_view report_name(std::string_view first_word) {
+  std::size_t slash = first_word.find_last_of("/\\");
+  return slash == std::string_view::npos ? first_word : first_word.substr(slash + 1);
+}
+
+// What was written so far goes out first, then the message and the usage line, written
+// without taking memory.
+void report_stop(process_io& io, std::string_view message, std::string_view program) {
+  io.std_out.flush();
+  write_stop_report(io.std_err, message, program);
+}
+
 }  // namespace
 
 int run_program(process_io& io, const std::vector<std::string>& args) {
-  // The run, with the files it opened, ends after the closing message: what a failed
-  // run still had to write to them follows it.
-  auto r = std::make_unique<run>(io);
-  r->builder.options().tuning = io.tuning;
+  std::string_view program = report_name(args.empty() ? "idxfmt" : args[0]);
+  // Everything is inside the catch, the run record too. The run, with the files it
+  // opened, ends after the closing message; an unfinished output index goes with it.
+  std::unique_ptr<run> r;
   try {
-    try {
-      int status = run_sequence(*r, args);
-      bool ok = io.std_out.flush();
-      io.std_err.flush();
-      return ok ? status : 1;
-    } catch (const std::bad_alloc&) {
-      throw fatal_error("Not enough core...abort.\n");
-    }
-  } catch (const fatal_error& e) {
-    io.std_out.flush();
-    io.std_err.write(e.what());
-    io.std_err.write(usage_line(r->diag.program_name));
+    r = std::make_unique<run>(io);
+    r->builder.options().tuning = io.tuning;
+    int status = run_sequence(*r, args);
+    bool ok = io.std_out.flush();
     io.std_err.flush();
+    return ok ? status : 1;
+  } catch (const fatal_error& e) {
+    report_stop(io, e.what(), program);
+  } catch (const std::bad_alloc&) {
+    report_stop(io, out_of_memory_message, program);
+  } catch (const std::length_error&) {
+    // A text or table larger than memory can ever hold.
+    report_stop(io, out_of_memory_message, program);
+  }
+  return 1;
+}
+
+int run_program(process_io& io, int argc, char** argv) {
+  std::string_view program = report_name(argc > 0 && argv[0] != nullptr ? argv[0] : "idxfmt");
+  try {
+    std::vector<std::string> args(argv, argv + argc);
+    if (args.empty()) args.emplace_back("idxfmt");
+    return run_program(io, args);
+  } catch (const std::bad_alloc&) {
+    report_stop(io, out_of_memory_message, program);
     return 1;
   }
 }

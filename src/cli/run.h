@@ -9,6 +9,7 @@
 
 #include "base/out_stream.h"
 #include "base/transcript.h"
+#include "cli/files.h"
 #include "cli/start_page.h"
 #include "core/index_builder.h"
 
@@ -60,14 +61,20 @@ struct run {
   invocation cmd;
   index_builder builder{diag};
 
-  // Files opened during the run.
+  // Files opened during the run. The output index is written through output_file into
+  // output_target, which puts it in place when the run completes (declared first, so
+  // that the stream is gone before an unfinished file is removed).
+  idxfmt::output_file output_target;
   std::unique_ptr<out_stream> output_file;
   std::unique_ptr<out_stream> transcript_file;
   out_stream* output = nullptr;
 };
 
 // Runs the program on its arguments (argv[0] first) and returns its exit status. A
-// fatal stop writes its message and the usage line to standard error and gives 1.
+// fatal stop writes its message and the usage line to standard error and gives 1; so
+// does exhausted memory, with its message written without taking memory.
 int run_program(process_io& io, const std::vector<std::string>& args);
+// The same on the process's own argument vector, taken inside the same catch.
+int run_program(process_io& io, int argc, char** argv);
 
 }  // namespace idxfmt

@@ -45,7 +45,7 @@ TEST(IndexBuilder, InputsAreMergedSortedAndWritten) {
       {"one.idx", 2}, {"two.idx", 1}, {"one.idx", 1}};
   for (std::size_t k = 0; k < table.size(); ++k) {
     EXPECT_EQ(input_file(f.builder.entries(), *table[k]), expected[k].first) << k;
-    EXPECT_EQ(table[k]->input_line, expected[k].second) << k;
+    EXPECT_EQ(table[k]->input_line(), expected[k].second) << k;
   }
 }
 

@@ -64,10 +64,10 @@ uint16_t keep_input_name(entry_store& store, std::string_view name) {
 }
 
 index_entry& append_entry(entry_store& store, const index_entry& e,
-                          uint16_t input_index, int32_t input_line) {
+                          uint16_t input_index, int64_t input_line) {
   index_entry& kept = store.list.push_back(store.texts, e);
   kept.input_index = input_index;
-  kept.input_line = input_line;
+  kept.set_input_line(input_line);
   return kept;
 }
 

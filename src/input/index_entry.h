@@ -46,13 +46,28 @@ struct index_entry {
   // --licr: the main key begins with a letter form that became a Cyrillic letter, so
   // its group heading is written as that form.
   bool heading_from_form : 1 = false;
-  uint8_t page_length = 0;
+  uint8_t page_length : 4 = 0;  // a page text has at most 15 characters
+  // The upper bits of the input line (input_line()).
+  uint8_t input_line_high = 0;
   int8_t field_count = 0;
   int16_t page_type = -9999;  // duplicate_type once the sort has marked the entry
   // The input the entry came from: its name is entry_store::input_names[input_index].
   uint16_t input_index = 0;
   int32_t key_class = 0;      // of sort_key(0)
-  int32_t input_line = 0;
+  uint32_t input_line_low = 0;
+
+  // The line of the input the entry ended on. It is kept in 40 bits, so that the record
+  // stays 40 bytes: lines up to 2^40 - 1 (more than a terabyte of line ends) are kept
+  // exactly, later ones as 2^40 - 1.
+  static constexpr int64_t input_line_max = (int64_t{1} << 40) - 1;
+  int64_t input_line() const {
+    return static_cast<int64_t>(input_line_high) << 32 | input_line_low;
+  }
+  void set_input_line(int64_t line) {
+    line = line < 0 ? 0 : (line > input_line_max ? input_line_max : line);
+    input_line_high = static_cast<uint8_t>(line >> 32);
+    input_line_low = static_cast<uint32_t>(line);
+  }
 
   // An empty sort key means the level is absent; an empty print key, print the sort key.
   std::string_view sort_key(int level) const { return key_text(2 * level); }
@@ -117,7 +132,7 @@ inline void prefetch_entry(const index_entry* e) {
 class entry_list {
  public:
   index_entry& push_back(arena& texts, const index_entry& e);
-  int32_t size() const { return static_cast<int32_t>(items_.size()); }
+  int64_t size() const { return static_cast<int64_t>(items_.size()); }
   bool empty() const { return items_.empty(); }
   index_entry& operator[](std::size_t k) { return *items_[k]; }
   const index_entry& operator[](std::size_t k) const { return *items_[k]; }
@@ -164,7 +179,7 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
 
 // Appends a fully built record with the input it came from and the line it ended on.
 index_entry& append_entry(entry_store& store, const index_entry& e, uint16_t input_index,
-                          int32_t input_line);
+                          int64_t input_line);
 // Keeps the name of one more input for its records and warnings; its input_index.
 uint16_t keep_input_name(entry_store& store, std::string_view name);
 // The name of the input an entry came from.

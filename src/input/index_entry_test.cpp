@@ -50,12 +50,43 @@ TEST(IndexEntry, LongTextsKeepTheirWholeLength) {
   }
 }
 
+// A record keeps its input line in 40 bits: exact up to 2^40 - 1 (more than a terabyte
+// of line ends), that value beyond, without touching the fields beside it.
+TEST(EntryList, InputLinesPastThirtyTwoBits) {
+  const int64_t top = (int64_t{1} << 40) - 1;
+  const int64_t cases[][2] = {
+      {1, 1},
+      {INT32_MAX, INT32_MAX},
+      {int64_t{1} << 31, int64_t{1} << 31},
+      {(int64_t{1} << 32) + 7, (int64_t{1} << 32) + 7},
+      {top, top},
+      {top + 1, top},
+      {INT64_MAX, top},
+  };
+  entry_store store;
+  uint16_t name = keep_input_name(store, "big.idx");
+  for (const auto& c : cases) {
+    index_entry e;
+    e.field_count = 3;
+    e.page_type = 2;
+    e.page_length = 15;
+    e.long_keys = true;
+    const index_entry& kept = append_entry(store, e, name, c[0]);
+    EXPECT_EQ(kept.input_line(), c[1]) << c[0];
+    EXPECT_EQ(kept.field_count, 3);
+    EXPECT_EQ(kept.page_type, 2);
+    EXPECT_EQ(kept.page_length, 15);
+    EXPECT_TRUE(kept.long_keys);
+    EXPECT_EQ(kept.input_index, name);
+  }
+}
+
 TEST(EntryList, AppendsInInputOrderAndRecordsStayPut) {
   entry_store store;
   uint16_t first_name = keep_input_name(store, "one.idx");
   uint16_t second_name = keep_input_name(store, "two.idx");
   index_entry e;
-  e.input_line = 99;  // replaced on appending
+  e.set_input_line(99);  // replaced on appending
   const index_entry* first = &append_entry(store, e, first_name, 4);
   // Enough records for the arena to take several blocks: earlier records must not move.
   for (int k = 0; k < 40000; ++k) append_entry(store, e, first_name, 5 + k);
@@ -64,8 +95,8 @@ TEST(EntryList, AppendsInInputOrderAndRecordsStayPut) {
   EXPECT_EQ(store.list.size(), 40002);
   EXPECT_EQ(&store.list[0], first);
   EXPECT_EQ(&store.list[40001], last);
-  EXPECT_EQ(store.list[0].input_line, 4);
-  EXPECT_EQ(store.list[20000].input_line, 20004);
+  EXPECT_EQ(store.list[0].input_line(), 4);
+  EXPECT_EQ(store.list[20000].input_line(), 20004);
   EXPECT_EQ(input_file(store, store.list[0]), "one.idx");
   EXPECT_EQ(input_file(store, *last), "two.idx");
   // The records of one input share one name text.

@@ -68,7 +68,7 @@ struct raw_scanner {
   // name and current line for index error heads.
   uint16_t input_index;
   std::string_view input_name;
-  int32_t line = 0;
+  int64_t line = 0;
   refusal why;
 
   // The delimiters as byte values, comparable with what get() returns.

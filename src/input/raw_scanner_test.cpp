@@ -44,7 +44,7 @@ struct scan_fixture : testing_support::memory_diagnostics {
       out += '{';
       out += e->page_text();
       out += "}:";
-      out += std::to_string(e->input_line);
+      out += std::to_string(e->input_line());
     }
     return out;
   }
@@ -500,10 +500,10 @@ TEST(RawScanner, ArbitraryBytesKeepTheInvariants) {
       ASSERT_GE(e->page_type, 0);
       ASSERT_LE(e->page_type, 4);
       ASSERT_LE(e->page_text().size(), 15u);
-      ASSERT_GE(e->input_line, previous_line);
-      ASSERT_GE(e->input_line, 1);
-      ASSERT_LE(e->input_line, lines + 1);
-      previous_line = e->input_line;
+      ASSERT_GE(e->input_line(), previous_line);
+      ASSERT_GE(e->input_line(), 1);
+      ASSERT_LE(e->input_line(), lines + 1);
+      previous_line = e->input_line();
     }
   }
 }

@@ -194,8 +194,8 @@ void write_index(diagnostics& d, const style_params& style, const run_options& o
   out.write(style.delim_t);
   out.write(style.postamble);
 
-  int32_t total = d.counters.output_lines + style.postamble_lines;
-  int32_t warnings = d.counters.output_warnings;
+  int64_t total = d.counters.output_lines + style.postamble_lines;
+  int64_t warnings = d.counters.output_warnings;
   mirror_printf(d, "done (%d %s, %d %s).\n", total, "lines written", warnings,
                 warnings == 1 ? "warning" : "warnings");
 }

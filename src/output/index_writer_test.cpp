@@ -25,6 +25,16 @@ TEST(IndexWriter, OneEntry) {
   EXPECT_EQ(f.err.contents(), f.log());
 }
 
+// The count of lines written goes on past 2^31 (a style whose item commands hold many
+// line ends reaches it with a few million entries): it is reported whole.
+TEST(IndexWriter, LinesWrittenPastTwoToTheThirtyFirst) {
+  writer_fixture f;
+  f.d.counters.output_lines = INT32_MAX - 2;
+  f.add("a", "1");
+  f.write();
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (2147483650 lines written, 0 warnings).\n");
+}
+
 TEST(IndexWriter, QuietWritesOnlyTheTranscript) {
   writer_fixture f;
   f.d.verbose = false;

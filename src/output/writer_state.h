@@ -104,7 +104,7 @@ struct writer_state {
 
 // One output warning about an entry, at the next output line.
 inline void output_warning(writer_state& w, const index_entry& entry, std::string_view message) {
-  output_warning(w.d, input_file(w.entries, entry), entry.input_line, message);
+  output_warning(w.d, input_file(w.entries, entry), entry.input_line(), message);
 }
 
 }  // namespace idxfmt

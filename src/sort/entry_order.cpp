@@ -546,7 +546,7 @@ int order_pages(const order_context& ctx, const index_entry* p, const index_entr
     return marks.opens || marks.closes;
   };
   if (is_range_mark(p->encap_text()) || is_range_mark(q->encap_text())) {
-    return sign_of_difference(p->input_line, q->input_line);
+    return sign_of_difference(p->input_line(), q->input_line());
   }
 
   if (p->encap_text() == q->encap_text()) {

@@ -97,7 +97,7 @@ class EntryOrder : public ::testing::Test, public testing_support::memory_diagno
 
   static std::vector<int32_t> lines_of(const std::vector<index_entry*>& t) {
     std::vector<int32_t> lines;
-    for (const index_entry* e : t) lines.push_back(e->input_line);
+    for (const index_entry* e : t) lines.push_back(e->input_line());
     return lines;
   }
 

@@ -92,7 +92,7 @@ TEST(SortPrefix, SameOrderMarksAndCountAsThePlainComparator) {
 
       ASSERT_EQ(d1.counters.comparisons, d2.counters.comparisons) << "seed " << seed << " mode " << mode;
       for (std::size_t k = 0; k < fast.table.size(); ++k) {
-        ASSERT_EQ(fast.table[k]->input_line, plain.table[k]->input_line)
+        ASSERT_EQ(fast.table[k]->input_line(), plain.table[k]->input_line())
             << "seed " << seed << " mode " << mode << " position " << k;
         ASSERT_EQ(fast.table[k]->page_type, plain.table[k]->page_type)
             << "seed " << seed << " mode " << mode << " position " << k;

@@ -19,7 +19,7 @@ struct style_cursor {
   std::string_view name;   // the style file, as style error heads show it
   std::string_view bytes;  // the whole style file
   std::size_t pos = 0;     // the next byte to read
-  int32_t line = 0;        // lines read so far
+  int64_t line = 0;        // lines read so far
   // On while the specifier being handled has met no error; it decides the dot.
   bool attribute_ok = true;
 

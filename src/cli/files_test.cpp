@@ -1,0 +1,179 @@
+// File access: the output index put in place only when the run completes, names that
+// lead to one file, and an input cut short while it is read.
+#include "cli/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/options.h"
+#include "base/transcript.h"
+#include "cli/stop_signals.h"
+#include "cli/test_support.h"
+#include "input/raw_scanner.h"
+#include "style/style_params.h"
+
+namespace idxfmt {
+namespace {
+
+using testing_support::scratch_dir;
+
+// Every name in the current directory, dot files too.
+std::vector<std::string> listing() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void write_fd(int fd, const std::string& bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Until commit the old file is untouched and the new bytes sit in a file beside it;
+// commit puts them in place, discard (or an output given up unfinished) removes them.
+TEST(OutputFile, OldFileStaysUntilCommit) {
+  for (bool complete : {true, false}) {
+    scratch_dir dir;
+    dir.write("doc.ind", "old\n");
+    {
+      output_file out;
+      ASSERT_TRUE(out.open("doc.ind"));
+      ASSERT_FALSE(out.temporary().empty());
+      EXPECT_EQ(out.temporary().rfind(".doc.ind.", 0), 0u) << out.temporary();
+      write_fd(out.fd(), "new\n");
+      EXPECT_EQ(dir.read("doc.ind"), "old\n");
+      EXPECT_EQ(listing().size(), 2u);
+      if (complete) {
+        EXPECT_TRUE(out.commit());
+      }
+    }
+    EXPECT_EQ(dir.read("doc.ind"), complete ? "new\n" : "old\n") << complete;
+    EXPECT_EQ(listing(), std::vector<std::string>{"doc.ind"}) << complete;
+  }
+}
+
+// A name not yet taken, in a directory below: made on commit only.
+TEST(OutputFile, NewFileAppearsOnCommit) {
+  scratch_dir dir;
+  std::filesystem::create_directory("sub");
+  output_file out;
+  ASSERT_TRUE(out.open("sub/doc.ind"));
+  write_fd(out.fd(), "index\n");
+  EXPECT_FALSE(dir.exists("sub/doc.ind"));
+  ASSERT_TRUE(out.commit());
+  EXPECT_EQ(dir.read("sub/doc.ind"), "index\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("sub"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// A file that is no regular file is written directly; a directory that does not exist
+// takes no file at all.
+TEST(OutputFile, DevicesDirectlyMissingDirectoriesNot) {
+  scratch_dir dir;
+  output_file null_device;
+  ASSERT_TRUE(null_device.open("/dev/null"));
+  EXPECT_TRUE(null_device.temporary().empty());
+  write_fd(null_device.fd(), "x");
+  EXPECT_TRUE(null_device.commit());
+
+  output_file nowhere;
+  EXPECT_FALSE(nowhere.open("missing/doc.ind"));
+  output_file directory;
+  std::filesystem::create_directory("a.ind");
+  EXPECT_FALSE(directory.open("a.ind"));
+  EXPECT_EQ(listing(), std::vector<std::string>{"a.ind"});
+}
+
+// Two names lead to one file: the same file (through links as well), or the same name
+// in the same directory when neither exists yet.
+TEST(FileAccess, NamesSameFile) {
+  scratch_dir dir;
+  dir.write("a.idx", "a");
+  dir.write("b.idx", "b");
+  std::filesystem::create_directory("sub");
+  ASSERT_EQ(::symlink("a.idx", "link.idx"), 0);
+  struct named_pair {
+    const char* x;
+    const char* y;
+    bool same;
+  };
+  const named_pair cases[] = {
+      {"a.idx", "a.idx", true},       {"a.idx", "./a.idx", true},
+      {"a.idx", "sub/../a.idx", true}, {"link.idx", "a.idx", true},
+      {"a.idx", "b.idx", false},      {"a.idx", "new.ind", false},
+      {"new.ind", "./new.ind", true}, {"new.ind", "sub/../new.ind", true},
+      {"new.ind", "sub/new.ind", false}, {"new.ind", "new.ilg", false},
+      {"/dev/null", "/dev/null", false}, {"/dev/stderr", "/dev/stderr", false},
+  };
+  for (const named_pair& c : cases) {
+    EXPECT_EQ(names_same_file(c.x, c.y), c.same) << c.x << " " << c.y;
+    EXPECT_EQ(names_same_file(c.y, c.x), c.same) << c.y << " " << c.x;
+  }
+}
+
+// The style file and the log are read only when they are regular files; a FIFO is
+// neither opened nor waited for.
+TEST(FileAccess, OnlyRegularFilesForStyleAndLog) {
+  scratch_dir dir;
+  dir.write("doc.log", "[1]");
+  ASSERT_EQ(::mkfifo("fifo.log", 0600), 0);
+  std::filesystem::create_directory("dir.log");
+  std::string bytes;
+  EXPECT_TRUE(regular_file_readable("doc.log"));
+  EXPECT_TRUE(read_regular_file("doc.log", bytes));
+  EXPECT_EQ(bytes, "[1]");
+  for (const char* name : {"fifo.log", "dir.log", "/dev/zero", "/dev/null", "missing.log"}) {
+    EXPECT_FALSE(regular_file_readable(name)) << name;
+    EXPECT_FALSE(read_regular_file(name, bytes)) << name;
+  }
+}
+
+// An input cut short after it was opened ends the run with a message and status 1 when
+// the scanner reaches the bytes that are gone, instead of a bus error; the unfinished
+// output index is removed.
+TEST(FileAccessDeathTest, InputTruncatedWhileScanned) {
+  scratch_dir dir;
+  std::string raw;
+  for (int k = 0; k < 200000; ++k) raw += "\\indexentry{key" + std::to_string(k) + "}{1}\n";
+  dir.write("doc.idx", raw);
+  dir.write("doc.ind", "old\n");
+  const std::string path = dir.path();
+  EXPECT_EXIT(
+      {
+        install_stop_handlers();
+        set_stop_usage_line("Usage: idxfmt ...\n");
+        output_file out;
+        if (!out.open("doc.ind")) std::_Exit(3);
+        input_bytes bytes;
+        if (!bytes.load("doc.idx")) std::_Exit(4);
+        if (::truncate("doc.idx", 4096) != 0) std::_Exit(5);
+        diagnostics d;
+        out_stream err;
+        out_stream transcript;
+        d.err = &err;
+        d.transcript = &transcript;
+        style_params style;
+        run_options options;
+        entry_store store;
+        scan_index_file(d, style, options, store, bytes.view(), "doc.idx");
+        std::_Exit(6);
+      },
+      ::testing::ExitedWithCode(1),
+      "^Input index file doc\\.idx was truncated while it was read\\.\nUsage: idxfmt \\.\\.\\.\n$");
+  EXPECT_EQ(dir.read("doc.ind"), "old\n");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"doc.idx", "doc.ind"}));
+}
+
+}  // namespace
+}  // namespace idxfmt
