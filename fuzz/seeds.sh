@@ -6,7 +6,8 @@
 # OUTDIR/index gets every raw index of the end-to-end cases (their .idx files and
 # standard inputs), each behind the four option bytes of idxfmt_fuzz_index that match
 # the case's command line; OUTDIR/style gets their .yst files and OUTDIR/log their
-# .log files. When the shared corpus of real index and style files lies beside the
+# .log files; OUTDIR/cli gets each whole case (INDEXSTYLE, arguments, standard input
+# and files) in the form idxfmt_fuzz_cli reads. When the shared corpus of real index and style files lies beside the
 # repository (../shared/corpus), its files are added too; without it that part is
 # skipped. Large raw indexes are cut at line ends into pieces of at most 4 KB, so
 # that every seed runs fast. The seeds are made afresh on every call and never kept
@@ -23,7 +24,7 @@ cases=$root/tests/cases
 corpus=$root/../shared/corpus
 piece=4096
 
-mkdir -p "$out/index" "$out/style" "$out/log"
+mkdir -p "$out/index" "$out/style" "$out/log" "$out/cli"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/idxfmt-seeds.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -78,6 +79,28 @@ add_index() {
 
 count_files() { find "$1" -type f | wc -l; }
 
+# add_cli_case CASE_DIR SEED: the whole case as one idxfmt_fuzz_cli input: INDEXSTYLE,
+# the arguments, standard input and the files of the case's top folder, separated by
+# zero bytes. Cases whose files would not fit in 8 KB are left out.
+add_cli_case() {
+  local case_dir=$1 seed=$2 file
+  {
+    [ -f "$case_dir/env" ] && sed -n 's/^INDEXSTYLE=//p' "$case_dir/env" | tr -d '\n'
+    printf '\0'
+    [ -f "$case_dir/args" ] && cat "$case_dir/args"
+    printf '\0'
+    [ -f "$case_dir/stdin" ] && cat "$case_dir/stdin"
+    if [ -d "$case_dir/input" ]; then
+      for file in "$case_dir/input"/*; do
+        [ -f "$file" ] || continue
+        printf '\0%s\n' "$(basename "$file")"
+        cat "$file"
+      done
+    fi
+  } > "$seed"
+  [ "$(wc -c < "$seed")" -le 8192 ] || rm -f "$seed"
+}
+
 # The end-to-end cases.
 if [ -d "$cases" ]; then
   for case_dir in "$cases"/*/; do
@@ -88,6 +111,7 @@ if [ -d "$cases" ]; then
       option_bytes < /dev/null > "$scratch/header"
     fi
     [ -f "$case_dir/stdin" ] && add_index "$scratch/header" "$case_dir/stdin" "case-$name-stdin"
+    add_cli_case "$case_dir" "$out/cli/case-$name"
     [ -d "$case_dir/input" ] || continue
     while IFS= read -r -d '' file; do
       base=$(basename "$file")
@@ -129,4 +153,4 @@ else
 fi
 
 echo "seeds: $(count_files "$out/index") index, $(count_files "$out/style") style," \
-  "$(count_files "$out/log") log in $out"
+  "$(count_files "$out/log") log, $(count_files "$out/cli") cli in $out"

@@ -3,9 +3,10 @@
 #
 #   fuzz/smoke.sh BUILD_DIR SECONDS
 #
-# BUILD_DIR holds idxfmt_fuzz_index, idxfmt_fuzz_style and idxfmt_fuzz_log (a build
-# with -DIDXFMT_FUZZ=ON). Each target runs for SECONDS, one after the other, starting
-# from the seeds that fuzz/seeds.sh collects. Any finding fails the run: a crash, a
+# BUILD_DIR holds idxfmt_fuzz_index, idxfmt_fuzz_style, idxfmt_fuzz_log and
+# idxfmt_fuzz_cli (a build with -DIDXFMT_FUZZ=ON). Each target runs for SECONDS, one
+# after the other, starting from the corpus kept in fuzz/corpus/TARGET and the seeds
+# that fuzz/seeds.sh collects. Any finding fails the run: a crash, a
 # sanitizer report, a leak, an input that takes more than 10 seconds or a process
 # above 2 GB. The input that did it is kept in BUILD_DIR/fuzz-findings and shown here
 # in hex, so that it can be replayed with `BUILD_DIR/idxfmt_fuzz_TARGET FILE`.
@@ -27,7 +28,7 @@ rm -rf "$findings"
 mkdir -p "$findings"
 
 failed=0
-for target in index style log; do
+for target in index style log cli; do
   program=$build/idxfmt_fuzz_$target
   if [ ! -x "$program" ]; then
     echo "fuzz $target: $program is missing"
@@ -39,12 +40,21 @@ for target in index style log; do
     index) max_len=4096 ;;
     style) max_len=8192 ;;
     log) max_len=16384 ;;
+    cli) max_len=8192 ;;
   esac
   mkdir -p "$work/corpus/$target"
+  # New inputs go to the first folder; the kept corpus and the seeds are only read.
+  inputs=("$work/corpus/$target")
+  [ -d "$here/corpus/$target" ] && inputs+=("$here/corpus/$target")
+  inputs+=("$work/seeds/$target")
   log=$work/$target.log
-  if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # The command-line target makes and removes files in every run: a memory file system,
+  # where there is one, keeps that from being the bottleneck.
+  scratch=${TMPDIR:-/tmp}
+  [ "$target" = cli ] && [ -d /dev/shm ] && [ -w /dev/shm ] && scratch=/dev/shm
+  if TMPDIR=$scratch "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$findings/$target-" \
-      "$work/corpus/$target" "$work/seeds/$target" > "$log" 2>&1; then
+      "${inputs[@]}" > "$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz $target: ${runs:-?} runs in $seconds s, no finding"
   else
