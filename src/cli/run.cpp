@@ -242,7 +242,8 @@ void report_stop(process_io& io, std::string_view message, std::string_view prog
 }  // namespace
 
 int run_program(process_io& io, const std::vector<std::string>& args) {
-  std::string_view program = report_name(args.empty() ? "idxfmt" : args[0]);
+  std::string_view program =
+      report_name(args.empty() ? std::string_view("idxfmt") : std::string_view(args[0]));
   // Everything is inside the catch, the run record too. The run, with the files it
   // opened, ends after the closing message; an unfinished output index goes with it.
   std::unique_ptr<run> r;
@@ -265,7 +266,8 @@ int run_program(process_io& io, const std::vector<std::string>& args) {
 }
 
 int run_program(process_io& io, int argc, char** argv) {
-  std::string_view program = report_name(argc > 0 && argv[0] != nullptr ? argv[0] : "idxfmt");
+  std::string_view program = report_name(argc > 0 && argv[0] != nullptr ? std::string_view(argv[0])
+                                                                         : std::string_view("idxfmt"));
   try {
     std::vector<std::string> args(argv, argv + argc);
     if (args.empty()) args.emplace_back("idxfmt");

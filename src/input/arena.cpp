@@ -12,7 +12,6 @@
 #include <sys/mman.h>
 #endif
 
-#include "base/fatal.h"
 
 namespace idxfmt {
 
@@ -43,9 +42,12 @@ void arena::grow(std::size_t at_least) {
     size = (size + huge_page - 1) / huge_page * huge_page;
     slack = huge_page;
   }
-  char* block = new (std::nothrow) char[size + slack];
-  if (block == nullptr) fatal_stop("Not enough core...abort.\n");
-  blocks_.emplace_back(block);
+  // Without memory this throws std::bad_alloc, which ends the run with the message for
+  // exhausted memory. The block is owned before the list of blocks grows, so that a
+  // failure there does not lose it.
+  std::unique_ptr<char[]> owned(new char[size + slack]);
+  char* block = owned.get();
+  blocks_.push_back(std::move(owned));
   // new[] of char is aligned for max_align_t, and so is a huge page boundary.
   char* start = block;
   if (large) {
