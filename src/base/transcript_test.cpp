@@ -57,7 +57,7 @@ TEST(Transcript, LineNumbersPastTwoToTheThirtyFirst) {
   index_error(t.d, "big.idx", int64_t{1} << 31, "a\n");
   style_error(t.d, "big.yst", (int64_t{1} << 32) + 1, "b\n");
   output_warning(t.d, "big.idx", (int64_t{1} << 40) - 1, "c\n");
-  EXPECT_EQ(t.log.contents(),
+  EXPECT_EQ(t.transcript.contents(),
             "!! Input index error (file = big.idx, line = 2147483648):\n   -- a\n"
             "** Input style error (file = big.yst, line = 4294967297):\n   -- b\n"
             "## Warning (input = big.idx, line = 1099511627775; output = big.ind, "

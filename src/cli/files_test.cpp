@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "base/options.h"
-#include "base/transcript.h"
+#include "base/transcript_test_support.h"
 #include "cli/stop_signals.h"
 #include "cli/test_support.h"
 #include "input/raw_scanner.h"
@@ -158,15 +158,11 @@ TEST(FileAccessDeathTest, InputTruncatedWhileScanned) {
         input_bytes bytes;
         if (!bytes.load("doc.idx")) std::_Exit(4);
         if (::truncate("doc.idx", 4096) != 0) std::_Exit(5);
-        diagnostics d;
-        out_stream err;
-        out_stream transcript;
-        d.err = &err;
-        d.transcript = &transcript;
+        testing_support::memory_diagnostics diag;
         style_params style;
         run_options options;
         entry_store store;
-        scan_index_file(d, style, options, store, bytes.view(), "doc.idx");
+        scan_index_file(diag.d, style, options, store, bytes.view(), "doc.idx");
         std::_Exit(6);
       },
       ::testing::ExitedWithCode(1),

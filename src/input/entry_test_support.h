@@ -34,13 +34,13 @@ class entry_builder {
     raw += page;
     raw += style_.arg_close;
     raw += '\n';
-    const int32_t before = store_->list.size();
+    const int64_t before = store_->list.size();
     scan_index_file(scratch_.d, style_, options_, *store_, raw, "t.idx");
     if (store_->list.size() != before + 1) {
       throw std::runtime_error("refused: " + raw + scratch_.transcript.contents());
     }
     index_entry& e = store_->list[static_cast<std::size_t>(before)];
-    if (line != 0) e.input_line = line;
+    if (line != 0) e.set_input_line(line);
     return e;
   }
 
