@@ -138,8 +138,8 @@ class entry_list {
   const index_entry& operator[](std::size_t k) const { return *items_[k]; }
   // Appends the records of another list, with their input lines moved on by
   // line_offset; the other list is empty afterwards.
-  void append(entry_list& other, int32_t line_offset) {
-    for (index_entry* e : other.items_) e->input_line += line_offset;
+  void append(entry_list& other, int64_t line_offset) {
+    for (index_entry* e : other.items_) e->set_input_line(e->input_line() + line_offset);
     items_.insert(items_.end(), other.items_.begin(), other.items_.end());
     other.items_.clear();
   }

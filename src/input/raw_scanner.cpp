@@ -35,7 +35,7 @@ struct scan_log {
   struct event {
     int64_t ticks_before = 0;
     bool notice = false;
-    int32_t line = 0;
+    int64_t line = 0;
     std::string message;
   };
   std::vector<event> events;
@@ -422,7 +422,7 @@ struct scan_piece {
   entry_store store;
   scan_log log;
   const unsigned char* stopped = nullptr;  // the line start where the scan ended
-  int32_t lines = 0;
+  int64_t lines = 0;
 };
 
 // Scans a large input in pieces cut after line feeds, on several threads. Each piece
@@ -433,7 +433,7 @@ struct scan_piece {
 // Where the scan before ran past a piece's start (a line feed inside an entry), the
 // input from there is scanned again in order, to the next line start the pieces agree
 // on. Returns the number of lines read.
-int32_t scan_in_pieces(diagnostics& d, const style_params& style, const run_options& options,
+int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_options& options,
                        entry_store& store, std::string_view bytes, uint16_t index,
                        std::string_view name, int threads) {
   const auto* base = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -477,7 +477,7 @@ int32_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
   }
 
   const unsigned char* at = base;
-  int32_t line = 0;
+  int64_t line = 0;
   for (auto& owned : pieces) {
     scan_piece& piece = *owned;
     if (at >= piece.end) continue;  // scanned again with the pieces before
@@ -513,7 +513,7 @@ int32_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
 
 }  // namespace
 
-int32_t scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
+int64_t scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
                         entry_store& store, std::string_view bytes, std::string_view input_name,
                         scan_release release) {
   mirror_write(d, format("Scanning input file %s...", input_name));
@@ -524,7 +524,7 @@ int32_t scan_index_file(diagnostics& d, const style_params& style, const run_opt
   const uint16_t index = keep_input_name(store, input_name);
   const std::string_view name = store.input_names[index];
   const int threads = run_threads(options);
-  int32_t lines;
+  int64_t lines;
   if (threads > 1 && bytes.size() >= std::max<std::size_t>(options.tuning.min_scan_bytes, 1)) {
     lines = scan_in_pieces(d, style, options, store, bytes, index, name, threads);
   } else {

@@ -22,7 +22,7 @@ struct scan_release {
 // return directly followed by a line feed reads as the line feed alone.
 // The name is copied into the entry store, where records find it by their input_index.
 // Returns the number of lines read.
-int32_t scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
+int64_t scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
                         entry_store& store, std::string_view bytes, std::string_view input_name,
                         scan_release release = {});
 
