@@ -73,12 +73,6 @@ struct index_entry {
   std::string_view sort_key(int level) const { return key_text(2 * level); }
   std::string_view actual_key(int level) const { return key_text(2 * level + 1); }
   std::string_view encap_text() const { return key_text(2 * key_levels); }
-  // Every key text and the encapsulator, as the one stretch of bytes they are stored in.
-  std::string_view key_texts() const {
-    const std::string_view encap = encap_text();
-    const char* first = long_keys ? key_block + (2 * key_levels + 1) * sizeof(uint16_t) : key_block;
-    return {first, static_cast<std::size_t>(encap.data() + encap.size() - first)};
-  }
   std::string_view page_text() const {
     return {reinterpret_cast<const char*>(page_block + field_count), page_length};
   }

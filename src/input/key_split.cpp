@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "input/licr.h"
+
 namespace idxfmt {
 
 namespace {
@@ -236,6 +238,11 @@ struct key_splitter {
     for (int level = 0; level < key_levels; ++level) {
       sort[level] = view(sort_span[level]);
       actual[level] = view(actual_span[level]);
+    }
+    // --licr: the keys are decoded before they are stored, so that one block holds them.
+    std::string decoded[key_levels];
+    if (options.licr != nullptr) {
+      e.heading_from_form = decode_licr_keys(sort, actual, decoded, *options.licr);
     }
     set_key_texts(store, e, sort, actual, view(encap_span));
   }

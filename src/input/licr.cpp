@@ -417,26 +417,24 @@ bool decode_licr(std::string_view text, const licr_letters& letters, std::string
   return replaced;
 }
 
-void decode_licr_keys(entry_store& store, index_entry& e, const licr_letters& letters) {
-  // Most entries hold no backslash in any key text, and so no form: they stay as they are.
-  if (e.key_block == nullptr || e.key_texts().find('\\') == std::string_view::npos) return;
-  std::string decoded[key_levels];
-  std::string_view sort[key_levels], actual[key_levels];
-  bool changed = false;
+bool decode_licr_keys(std::string_view sort[key_levels], std::string_view actual[key_levels],
+                      std::string decoded[key_levels], const licr_letters& letters) {
+  // Most keys hold no backslash, and so no form: they stay as they are.
+  bool any_form = false;
+  for (int level = 0; level < key_levels; ++level) {
+    any_form = any_form || sort[level].find('\\') != std::string_view::npos;
+  }
+  if (!any_form) return false;
   bool first_cyrillic = false;
   for (int level = 0; level < key_levels; ++level) {
-    sort[level] = e.sort_key(level);
-    actual[level] = e.actual_key(level);
     if (decode_licr(sort[level], letters, decoded[level], licr_purpose::sort_text,
                     level == 0 ? &first_cyrillic : nullptr)) {
       // The index prints what the document wrote.
       if (actual[level].empty()) actual[level] = sort[level];
       sort[level] = decoded[level];
-      changed = true;
     }
   }
-  if (changed) set_key_texts(store, e, sort, actual, e.encap_text());
-  e.heading_from_form = first_cyrillic;
+  return first_cyrillic;
 }
 
 std::string_view licr_print_identity(std::string_view sort_key, std::string_view actual_key,

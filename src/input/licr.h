@@ -47,10 +47,12 @@ enum class licr_purpose { sort_text, same_text };
 bool decode_licr(std::string_view text, const licr_letters& letters, std::string& out,
                  licr_purpose purpose = licr_purpose::sort_text, bool* first_cyrillic = nullptr);
 
-// Decodes the sort key of every level of e. A level whose key changed and that has
-// no print form of its own keeps the key as written as its print form. Marks e when its
+// Decodes the sort key of every level of an entry being made (the decoded texts are
+// kept in decoded, which sort then refers to). A level whose key changed and that has
+// no print form of its own keeps the key as written as its print form. True when the
 // main key begins with a form that became a Cyrillic letter (its heading is that form).
-void decode_licr_keys(entry_store& store, index_entry& e, const licr_letters& letters);
+bool decode_licr_keys(std::string_view sort[key_levels], std::string_view actual[key_levels],
+                      std::string decoded[key_levels], const licr_letters& letters);
 
 // The text by which a level's print form is told apart from another entry's: the print
 // key as stored, or, when it holds letter forms, the same_text decoding of it, and the

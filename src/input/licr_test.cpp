@@ -6,6 +6,9 @@
 
 #include <optional>
 
+#include "base/transcript_test_support.h"
+#include "input/key_split.h"
+
 namespace idxfmt {
 namespace {
 
@@ -104,20 +107,35 @@ TEST(Licr, LettersOfEachCharacterSet) {
 }
 
 TEST(Licr, KeysOfEveryLevelKeepWhatTheDocumentWrote) {
+  std::string_view sort[key_levels] = {"\\IeC {\\CYRA }b", "plain", "\\cyrya", ""};
+  std::string_view actual[key_levels] = {"", "", "\\textbf{x}", ""};
+  std::string decoded[key_levels];
+  EXPECT_TRUE(decode_licr_keys(sort, actual, decoded, cp1251()));
+  EXPECT_EQ(sort[0], "\xC0" "b");
+  EXPECT_EQ(actual[0], "\\IeC {\\CYRA }b");  // printed as written
+  EXPECT_EQ(sort[1], "plain");
+  EXPECT_EQ(actual[1], "");                   // nothing decoded: no print form
+  EXPECT_EQ(sort[2], "\xFF");
+  EXPECT_EQ(actual[2], "\\textbf{x}");         // an explicit print form stays
+  EXPECT_EQ(sort[3], "");
+}
+
+// Through key splitting: the keys are stored decoded, the encapsulator as written.
+TEST(Licr, SplitKeysAreStoredDecoded) {
+  const licr_letters letters = cp1251();
+  run_options options;
+  options.licr = &letters;
+  style_params style;
+  testing_support::memory_diagnostics m;
   entry_store store;
   index_entry e;
-  const std::string_view sort[key_levels] = {"\\IeC {\\CYRA }b", "plain", "\\cyrya", ""};
-  const std::string_view actual[key_levels] = {"", "", "\\textbf{x}", ""};
-  set_key_texts(store, e, sort, actual, "see{\\cyra}");
-  decode_licr_keys(store, e, cp1251());
-  EXPECT_EQ(e.sort_key(0), "\xC0" "b");
-  EXPECT_EQ(e.actual_key(0), "\\IeC {\\CYRA }b");  // printed as written
-  EXPECT_EQ(e.sort_key(1), "plain");
-  EXPECT_EQ(e.actual_key(1), "");                   // nothing decoded: no print form
-  EXPECT_EQ(e.sort_key(2), "\xFF");
-  EXPECT_EQ(e.actual_key(2), "\\textbf{x}");         // an explicit print form stays
-  EXPECT_EQ(e.sort_key(3), "");
-  EXPECT_EQ(e.encap_text(), "see{\\cyra}");          // only sort keys are decoded
+  refusal why;
+  ASSERT_TRUE(split_key(m.d, style, options, store, "\\cyrya!x|see{\\cyra}", e, why));
+  EXPECT_EQ(e.sort_key(0), "\xFF");
+  EXPECT_EQ(e.actual_key(0), "\\cyrya");
+  EXPECT_EQ(e.sort_key(1), "x");
+  EXPECT_EQ(e.encap_text(), "see{\\cyra}");  // only sort keys are decoded
+  EXPECT_TRUE(e.heading_from_form);
 }
 
 // A form the set has no letter for, or text that holds no form: nothing is replaced.
@@ -320,13 +338,10 @@ TEST(Licr, HeadingFromFormMarksTheEntry) {
       {utf8, "\\cyryat", true},         {win, "\xC0\\cyrb", false}, {win, "plain", false},
   };
   for (const auto& c : cases) {
-    entry_store store;
-    index_entry e;
-    const std::string_view sort[key_levels] = {c.main_key, "\\cyra", "", ""};
-    const std::string_view actual[key_levels] = {"", "", "", ""};
-    set_key_texts(store, e, sort, actual, "");
-    decode_licr_keys(store, e, c.letters);
-    EXPECT_EQ(e.heading_from_form, c.from_form) << c.main_key;
+    std::string_view sort[key_levels] = {c.main_key, "\\cyra", "", ""};
+    std::string_view actual[key_levels] = {"", "", "", ""};
+    std::string decoded[key_levels];
+    EXPECT_EQ(decode_licr_keys(sort, actual, decoded, c.letters), c.from_form) << c.main_key;
   }
 }
 

@@ -12,7 +12,6 @@
 #include "base/task_pool.h"
 
 #include "input/key_split.h"
-#include "input/licr.h"
 #include "input/page_number.h"
 
 namespace idxfmt {
@@ -314,7 +313,6 @@ struct raw_scanner {
       report(why.message);
       return;
     }
-    if (options.licr != nullptr) decode_licr_keys(store, e, *options.licr);
     e.key_class = key_class(e.sort_key(0), options.utf8);
     page_number page;
     if (!parse_page_number(style, page_text, page, why)) {
