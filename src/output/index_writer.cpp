@@ -97,8 +97,11 @@ void start_key(writer_state& w) {
   const index_entry& prev = *w.previous_entry;
   int32_t a = cur.key_class;
   int32_t b = prev.key_class;
+  // The previous entry's group letter was found when it was the current one (an entry
+  // that only adds a page has the keys, so the group, of the one before it).
   uint32_t f = key_group(w.tables, cur.sort_key(0));
-  uint32_t previous_f = key_group(w.tables, prev.sort_key(0));
+  uint32_t previous_f = w.group;
+  w.group = f;
   bool new_group =
       (a == key_class_letter && f != previous_f) ||
       (a != key_class_letter && a != b && b == key_class_symbol) ||
@@ -144,7 +147,8 @@ void process_entry(writer_state& w, const index_entry& entry) {
   if (w.previous_entry == nullptr) {
     // The first item of the index: no group skip before it.
     w.item_level = w.previous_level = 0;
-    write_heading(w, key_group(w.tables, entry.sort_key(0)));
+    w.group = key_group(w.tables, entry.sort_key(0));
+    write_heading(w, w.group);
     begin_item(w, {});
   } else {
     w.previous_level = w.item_level;

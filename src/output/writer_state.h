@@ -82,6 +82,7 @@ struct writer_state {
   const index_entry* current_entry = nullptr;
   const index_entry* previous_entry = nullptr;  // duplicates skipped do not count
   int item_level = 0;      // first level where the keys differ; 4 when all are equal
+  uint32_t group = 0;      // the group letter of current_entry's key (charset/collation.h)
   int previous_level = 0;  // item_level as it was before the current entry
   std::string_view current_encap;  // without a leading range-open or range-close
   range_marks current_marks;       // what that leading byte was

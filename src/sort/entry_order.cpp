@@ -312,25 +312,33 @@ uint64_t order_prefixes::utf8_ranks(std::string_view key) const {
   int slots = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(key.data());
   const std::size_t n = key.size();
+  std::size_t last = 0;  // where the last character read began
   while (slots < 7 && pos < n) {
-    // A character followed by an accent takes the general way: the accent may spell a
-    // letter of its own with it (е and U+0308 for ё).
     const unsigned char b = p[pos];
     uint8_t r;
+    std::size_t next;
     if (b < 0x80) {
-      if (pos + 1 < n && accent_lead(p[pos + 1])) break;
       r = rank_[b];
-      pos += 1;
+      next = pos + 1;
     } else if ((b & 0xFE) == 0xD0 && pos + 1 < n && (p[pos + 1] & 0xC0) == 0x80) {
-      if (pos + 2 < n && accent_lead(p[pos + 2])) break;
       r = cyrillic_rank_[((b & 1u) << 6) | (p[pos + 1] & 0x3Fu)];
       if (r == 0) break;
-      pos += 2;
+      next = pos + 2;
     } else {
       break;
     }
     rest = (rest << 8) | r;
     ++slots;
+    last = pos;
+    pos = next;
+  }
+  // An accent after the last character read belongs to it and may spell a letter of its
+  // own with it (е and U+0308 for ё): that character takes the general way too. Every
+  // earlier one was followed by a character read here, so by no accent.
+  if (slots > 0 && pos < n && accent_lead(p[pos])) {
+    rest >>= 8;
+    --slots;
+    pos = last;
   }
   if (slots < 7 && pos < n) {
     element_cursor cur(key.substr(pos));
