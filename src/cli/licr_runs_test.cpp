@@ -131,6 +131,25 @@ TEST(LicrRuns, HeadingsOfCyrillicFormsAreForms) {
   });
 }
 
+// With -g an umlaut form sorts as -g sorts "u: Kr\IeC {\"u}mmung as Kruemmung. It is not
+// the key Kruemmung typed plainly nor Kr"ummung (other print forms), so each stays an item.
+TEST(LicrRuns, GermanOrderReadsUmlautFormsLikeQuotes) {
+  const std::string idx =
+      "\\indexentry{Kr\\IeC {\\\"u}mmung}{1}\n"
+      "\\indexentry{Kruemmung}{2}\n"
+      "\\indexentry{Kr\"ummung}{3}\n"
+      "\\indexentry{Krumm}{4}\n";
+  const std::string style = "quote '+'\n";
+  expect_runs({
+      {"-g --licr", {"-win", "-g", "--licr"}, idx, style,
+       preamble + item + "Kruemmung, 2" + item + "Kr\"ummung, 3" + item +
+           "Kr\\IeC {\\\"u}mmung, 1" + item + "Krumm, 4" + postamble},
+      {"-g without --licr: the quote of the form is read as -g's", {"-win", "-g"}, idx, style,
+       preamble + item + "Kr\\IeC {\\\"u}mmung, 1" + item + "Kruemmung, 2" + item +
+           "Kr\"ummung, 3" + item + "Krumm, 4" + postamble},
+  });
+}
+
 // The Ukrainian words of tests/licr/ukrainian.idx, all in letter forms, land under
 // -utf8 --licr in the order of the Ukrainian alphabet as the Ukrainian orthography
 // (Ukrainskyi pravopys, 2019) gives it: А Б В Г Ґ Д Е Є Ж З И І Ї Й К Л М Н О П Р С Т У Ф

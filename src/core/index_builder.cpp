@@ -11,6 +11,7 @@ namespace idxfmt {
 
 void index_builder::use_licr_letters() {
   licr_ = std::make_unique<licr_letters>(licr_letters_for(builtin_tables(charsets_.selected)));
+  licr_->german_umlauts = options_.german_sort;
   options_.licr = licr_.get();
 }
 

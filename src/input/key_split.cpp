@@ -156,6 +156,13 @@ struct key_splitter {
     bool replaced = false;
     for (uint32_t i = 0; i + 1 < key.length; ++i) {
       if (text[i] != '"') continue;
+      // With --licr a quote after an odd run of backslashes is LaTeX's umlaut accent
+      // (\"a, \IeC {\"u}), which the letter forms decode as a whole.
+      if (options.licr != nullptr) {
+        uint32_t backslashes = 0;
+        while (backslashes < i && text[i - 1 - backslashes] == '\\') ++backslashes;
+        if (backslashes % 2 == 1) continue;
+      }
       char second = 0;
       switch (text[i + 1]) {
         case 'a': text[i] = 'a'; second = 'e'; break;

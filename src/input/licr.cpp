@@ -83,6 +83,7 @@ constexpr accent_command accents[] = {
     {'c', 0x327}, {'k', 0x328},  {'r', 0x30A}, {'d', 0x323}, {'b', 0x331},
 };
 constexpr int acute = 1;
+constexpr int umlaut = 3;
 
 // The Latin letter commands: the character, and the base letters an 8-bit set sorts it by.
 struct letter_command {
@@ -312,6 +313,9 @@ bool append_decoded(const form& f, const licr_letters& letters, licr_purpose pur
         }
       } else if (purpose == licr_purpose::sort_text) {
         out.push_back(f.base);
+        if (letters.german_umlauts && f.index == umlaut && std::strchr("aouAOU", f.base) != nullptr) {
+          out.push_back('e');
+        }
       } else {
         out.push_back('\\');
         out.push_back(a.name);

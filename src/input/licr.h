@@ -26,6 +26,8 @@ struct licr_letters {
   std::array<std::string, licr_cyrillic_count> lower;
   std::array<std::string, licr_cyrillic_count> upper;
   bool utf8 = false;
+  // -g in an 8-bit set: \"a \"o \"u (either case) sort as ae, oe, ue, as -g reads "a.
+  bool german_umlauts = false;
 };
 
 // The letters of a built-in character set (its tables before any -z).
