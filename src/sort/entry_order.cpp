@@ -454,8 +454,9 @@ int accent_tie_break(const order_context& ctx, std::string_view x, std::string_v
 // by their places; accents and case only when all places are equal.
 int compare_weighted_utf8(const order_context& ctx, std::string_view x, std::string_view y) {
   const code_page_tables& t = ctx.tables;
-  // The same bytes give the same places: the walk begins where they stop.
-  const std::size_t start = shared_walk_start(x, y);
+  // The same bytes give the same places: the walk begins where they stop. Not with
+  // letter_order, where whether a blank is passed depends on the blank before it.
+  const std::size_t start = ctx.letter_order ? 0 : shared_walk_start(x, y);
   element_cursor a(x, start);
   element_cursor b(y, start);
   for (;;) {

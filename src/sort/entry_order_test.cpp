@@ -534,6 +534,10 @@ TEST_F(EntryOrder, Utf8LetterOrderAndSwaps) {
   EXPECT_EQ(keys("базаданных", "база данных"), 1);
   EXPECT_EQ(keys("а  б", "аб"), -1);  // the second blank weighs 32
   EXPECT_EQ(keys("а б", "а бв"), -1);
+  // The second of two blanks is compared as a character, also after a shared beginning.
+  EXPECT_EQ(keys("a  b", "a !"), -1);
+  EXPECT_EQ(keys("a !", "a  b"), 1);
+  EXPECT_EQ(keys("жа  б", "жа !"), -1);
   options.letter_order = false;
   EXPECT_EQ(keys("база данных", "базаданных"), -1);
 
