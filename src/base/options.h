@@ -16,6 +16,8 @@ struct thread_tuning {
   bool cut_anywhere = false;        // insertion chunks begin anywhere, not only at pivots
   std::size_t min_scan_bytes = std::size_t{2} << 20;  // smaller inputs are scanned in one piece
   std::size_t scan_chunk = 0;       // bytes per scan chunk; 0: chosen by size
+  std::size_t min_write_entries = 50000;  // smaller indexes are written in one piece
+  std::size_t write_slice = 0;      // entries per written slice; 0: chosen by size
 };
 
 struct run_options {
@@ -27,8 +29,9 @@ struct run_options {
   // --licr: the letters that LaTeX's internal Russian letter forms in sort keys
   // become; none without the option.
   const licr_letters* licr = nullptr;
-  // --threads: the threads the scan and the sort may use; 0 until the command line
-  // sets it means the machine's processors, at most 8. 1 runs everything on one thread.
+  // --threads: the threads the scan, the sort and the writer may use; 0 until the
+  // command line sets it means the machine's processors, at most 8. 1 runs everything
+  // on one thread.
   int threads = 0;
   thread_tuning tuning;
 };

@@ -2,6 +2,7 @@
 #include "base/out_stream.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace idxfmt {
@@ -11,6 +12,15 @@ out_stream::~out_stream() {
     flush();
     if (own_fd_) ::close(fd_);
   }
+}
+
+bool out_stream::shares_file_with(const out_stream& other) const {
+  if (this == &other) return true;
+  if (fd_ < 0 || other.fd_ < 0) return false;
+  struct stat a;
+  struct stat b;
+  if (::fstat(fd_, &a) != 0 || ::fstat(other.fd_, &b) != 0) return true;  // in doubt
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void out_stream::attach_fd(int fd, bool own_fd) {

@@ -37,6 +37,9 @@ class out_stream {
   bool close();
 
   bool is_memory() const { return fd_ < 0; }
+  // True when both streams end in one file, terminal or pipe (or are one stream), so
+  // that the order in which their buffers are written shows in what it receives.
+  bool shares_file_with(const out_stream& other) const;
   // Everything written so far, for an in-memory sink.
   const std::string& contents() const { return buffer_; }
   bool failed() const { return failed_; }

@@ -3,6 +3,12 @@
 // hands each entry's page to the page lists.
 #include "output/index_writer.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "base/task_pool.h"
+
 #include "charset/collation.h"
 #include "input/licr.h"
 #include "output/page_list.h"
@@ -82,16 +88,20 @@ void begin_item(writer_state& w, std::string_view leading) {
   w.pending_encap = w.current_encap;
 }
 
-// A new item: closes an explicit range left open, writes the previous item's pages,
-// and separates groups: symbols form one group, numbers one, letter keys one per
-// first letter in either case.
-void start_key(writer_state& w) {
-  const style_params& s = w.style;
+// The end of an item: an explicit range left open is reported, and the item's pending
+// pages are written.
+void close_item(writer_state& w) {
   if (w.in_explicit_range) {
     report_open_range(w);
     w.in_explicit_range = false;
   }
   flush_pages(w, true);
+}
+
+// A new item after the one closed: groups are separated (symbols form one group,
+// numbers one, letter keys one per first letter in either case) and the item begun.
+void open_key(writer_state& w) {
+  const style_params& s = w.style;
 
   const index_entry& cur = *w.current_entry;
   const index_entry& prev = *w.previous_entry;
@@ -118,6 +128,11 @@ void start_key(writer_state& w) {
   }
 }
 
+void start_key(writer_state& w) {
+  close_item(w);
+  open_key(w);
+}
+
 // The first level at which two entries' keys differ (sort form first, then print
 // form); key_levels when all are equal. Under --licr print forms that decode alike
 // are equal: the same key typed in letters and in letter forms is one item.
@@ -135,14 +150,18 @@ int first_difference(const writer_state& w, const index_entry& x, const index_en
   return key_levels;
 }
 
-void process_entry(writer_state& w, const index_entry& entry) {
+// The entry becomes the current one, the one before it the previous one.
+void take_entry(writer_state& w, const index_entry& entry) {
   const style_params& s = w.style;
   w.previous_entry = w.current_entry;
   w.current_entry = &entry;
-
   w.current_encap = entry.encap_text();
   w.current_marks = range_marks_of(w.current_encap, s.range_open, s.range_close);
   if (w.current_marks.opens || w.current_marks.closes) w.current_encap.remove_prefix(1);
+}
+
+void process_entry(writer_state& w, const index_entry& entry) {
+  take_entry(w, entry);
 
   if (w.previous_entry == nullptr) {
     // The first item of the index: no group skip before it.
@@ -160,6 +179,135 @@ void process_entry(writer_state& w, const index_entry& entry) {
     }
   }
   check_range_marks(w);
+}
+
+void tick(writer_state& w) {
+  if (w.log != nullptr) {
+    ++w.log->ticks;
+  } else {
+    progress_tick(w.d, 1000);
+  }
+}
+
+// Writes the entries table[from..to), duplicates skipped.
+void write_entries(writer_state& w, index_entry* const* table, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    // The records lie in input order: ask for the ones a few places ahead early.
+    if (i + 8 < to) prefetch_entry(table[i + 8]);
+    const index_entry& entry = *table[i];
+    if (entry.page_type == duplicate_type) continue;  // neither written nor counted
+    process_entry(w, entry);
+    tick(w);
+  }
+}
+
+// A slice of the index written ahead of time into its own buffer: from a top-level
+// item to the next slice's; its last item is closed as the next item (or the end of
+// the index) closes it.
+struct write_slice {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  const index_entry* before = nullptr;  // the entry written last before the slice
+  diagnostics d;
+  out_stream out;
+  writer_log log;
+};
+
+// The last entry before position i that is written (not a duplicate), or null.
+const index_entry* written_before(index_entry* const* table, std::size_t i) {
+  while (i > 0) {
+    --i;
+    if (table[i]->page_type != duplicate_type) return table[i];
+  }
+  return nullptr;
+}
+
+void write_slice_ahead(const writer_state& model, write_slice& slice, index_entry* const* table) {
+  writer_state w(slice.d, model.style, model.options, model.tables, model.entries, slice.out);
+  w.log = &slice.log;
+  std::size_t i = slice.from;
+  if (slice.before != nullptr) {
+    // The slice begins with a top-level item that follows slice.before.
+    w.current_entry = slice.before;
+    take_entry(w, *table[i]);
+    w.item_level = w.previous_level = 0;
+    open_key(w);
+    check_range_marks(w);
+    tick(w);
+    ++i;
+  }
+  write_entries(w, table, i, slice.to);
+  if (w.current_entry != nullptr) close_item(w);
+}
+
+// Writes the entries in slices on several threads. A slice begins where an entry that
+// is written starts a new top-level item: all the writer carries from one item to the
+// next then is the entry before it, known from the table. Each slice's text is written
+// in order, and its warnings and progress dots are replayed in order at the output
+// lines where they stand.
+void write_in_slices(writer_state& w, index_entry* const* table, std::size_t count, int threads) {
+  const thread_tuning& t = w.options.tuning;
+  const std::size_t slice_entries =
+      t.write_slice > 0 ? t.write_slice
+                        : std::max<std::size_t>(4096, count / (static_cast<std::size_t>(threads) * 4));
+  std::vector<std::unique_ptr<write_slice>> slices;
+  slices.push_back(std::make_unique<write_slice>());
+  for (std::size_t at = slice_entries; at < count;) {
+    // The first entry from here on that is written and starts a top-level item.
+    std::size_t i = at;
+    const index_entry* before = written_before(table, i);
+    for (; i < count; ++i) {
+      const index_entry& e = *table[i];
+      if (e.page_type == duplicate_type) continue;
+      if (before != nullptr && first_difference(w, e, *before) == 0) break;
+      before = &e;
+    }
+    if (i >= count) break;
+    slices.back()->to = i;
+    auto slice = std::make_unique<write_slice>();
+    slice->from = i;
+    slice->before = before;
+    slices.push_back(std::move(slice));
+    at = i + slice_entries;
+  }
+  slices.back()->to = count;
+
+  {
+    task_pool pool(threads);
+    for (auto& owned : slices) {
+      write_slice* slice = owned.get();
+      pool.submit([&w, slice, table] { write_slice_ahead(w, *slice, table); });
+    }
+    pool.wait();
+  }
+
+  diagnostics& d = w.d;
+  for (auto& owned : slices) {
+    write_slice& slice = *owned;
+    const int64_t lines_before = d.counters.output_lines;
+    for (const writer_log::warning& warning : slice.log.warnings) {
+      progress_ticks(d, 1000, warning.ticks_before);
+      d.counters.output_lines = lines_before + warning.output_lines;
+      output_warning(d, input_file(w.entries, *warning.entry), warning.entry->input_line(),
+                     warning.message);
+    }
+    progress_ticks(d, 1000, slice.log.ticks);
+    d.counters.output_lines = lines_before + slice.d.counters.output_lines;
+    w.out.write(slice.out.contents());
+  }
+}
+
+// Slices pay when the index is large, and are used only where nothing shows the order
+// in which the index and the transcript reach their files (which it would when both go
+// to one file, pipe or terminal).
+bool write_in_slices_pays(const writer_state& w, std::size_t count, int threads) {
+  if (threads <= 1 || count < std::max<std::size_t>(w.options.tuning.min_write_entries, 2)) {
+    return false;
+  }
+  const diagnostics& d = w.d;
+  if (d.transcript != nullptr && w.out.shares_file_with(*d.transcript)) return false;
+  if (d.verbose && d.err != nullptr && w.out.shares_file_with(*d.err)) return false;
+  return true;
 }
 
 }  // namespace
@@ -181,19 +329,13 @@ void write_index(diagnostics& d, const style_params& style, const run_options& o
   }
 
   d.progress_count = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    // The records lie in input order: ask for the ones a few places ahead early.
-    if (i + 8 < count) prefetch_entry(table[i + 8]);
-    const index_entry& entry = *table[i];
-    if (entry.page_type == duplicate_type) continue;  // neither written nor counted
-    process_entry(w, entry);
-    progress_tick(d, 1000);
-  }
-
-  // A table of duplicates only leaves no item to finish.
-  if (w.current_entry != nullptr) {
-    if (w.in_explicit_range) report_open_range(w);
-    flush_pages(w, true);
+  const int threads = run_threads(options);
+  if (write_in_slices_pays(w, count, threads)) {
+    write_in_slices(w, table, count, threads);
+  } else {
+    write_entries(w, table, 0, count);
+    // A table of duplicates only leaves no item to finish.
+    if (w.current_entry != nullptr) close_item(w);
   }
   out.write(style.delim_t);
   out.write(style.postamble);

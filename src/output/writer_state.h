@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/options.h"
 #include "base/out_stream.h"
@@ -56,6 +57,20 @@ class line_text {
   std::size_t counted_chars_ = 0;
 };
 
+// What a slice of the index written ahead of time reported, in order, for replay: the
+// warnings, each with the progress ticks before it and the output line (counted from
+// the slice's start) it stands before, and the ticks after the last one.
+struct writer_log {
+  struct warning {
+    int64_t ticks_before = 0;
+    const index_entry* entry = nullptr;
+    int64_t output_lines = 0;
+    std::string message;
+  };
+  std::vector<warning> warnings;
+  int64_t ticks = 0;
+};
+
 struct writer_state {
   writer_state(diagnostics& diag, const style_params& style_in, const run_options& options_in,
                const code_page_tables& tables_in, const entry_store& entries_in,
@@ -101,10 +116,18 @@ struct writer_state {
   line_text line_buffer;    // the unfinished output line: item text, then pages
   std::string page_buffer;  // the latest formatted page group
   int32_t continuation_indent = 0;  // indent_length after a break inside the item
+
+  // A slice written ahead of time logs its warnings and ticks here instead.
+  writer_log* log = nullptr;
 };
 
 // One output warning about an entry, at the next output line.
 inline void output_warning(writer_state& w, const index_entry& entry, std::string_view message) {
+  if (w.log != nullptr) {
+    w.log->warnings.push_back({w.log->ticks, &entry, w.d.counters.output_lines, std::string(message)});
+    w.log->ticks = 0;
+    return;
+  }
   output_warning(w.d, input_file(w.entries, entry), entry.input_line(), message);
 }
 

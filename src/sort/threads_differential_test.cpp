@@ -1,5 +1,5 @@
 // Whole runs on several threads against the same runs on one (the scan of each input
-// in pieces, the sort in tasks and chunks): random raw indexes in
+// in pieces, the sort in tasks and chunks, the index in slices): random raw indexes in
 // every mode the sort has (few keys, one key, duplicates, contradicting -l keys, case
 // tie-breaks, explicit ranges, rejections, every code page, -utf8, --licr, two inputs,
 // standard input, entries spread over lines, style files that make a delimiter a blank
@@ -187,13 +187,15 @@ struct cutting {
 
 // Sort: entries from which threads start, ranges split as tasks, insertion chunks,
 // chunks anywhere; scan: bytes from which threads start, bytes per piece (1: every line
-// is a piece of its own).
+// is a piece of its own); writer: entries from which threads start, entries per slice
+// (1: every top-level item is a slice of its own).
 const cutting cuttings[] = {
-    {"every place, chunks anywhere", 8, {2, 4, 1, true, 1, 1}},
-    {"every pivot", 3, {2, 4, 1, false, 1, 7}},
-    {"small pieces", 8, {2, 16, 7, true, 1, 64}},
-    {"two threads", 2, {2, 4, 2, false, 1, 1}},
-    {"scan in pieces only", 8, {1u << 30, 4, 1, false, 1, 300}},
+    {"every place, chunks anywhere", 8, {2, 4, 1, true, 1, 1, 2, 1}},
+    {"every pivot", 3, {2, 4, 1, false, 1, 7, 2, 3}},
+    {"small pieces", 8, {2, 16, 7, true, 1, 64, 2, 40}},
+    {"two threads", 2, {2, 4, 2, false, 1, 1, 2, 1}},
+    {"scan in pieces only", 8, {1u << 30, 4, 1, false, 1, 300, 1u << 30, 0}},
+    {"writer in slices only", 8, {1u << 30, 4, 1, false, 1u << 30, 0, 2, 1}},
 };
 
 run_files run_with(const scratch_dir& dir, const std::vector<std::string>& args,

@@ -1,0 +1,46 @@
+// Whether two output streams end in one file: the writer relies on it to keep the order
+// in which the index and the transcript reach a file they share.
+#include "base/out_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace idxfmt {
+namespace {
+
+TEST(OutStream, SharesFileWith) {
+  char dir_template[] = "/tmp/idxfmt-out-stream.XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  const std::string a = dir + "/a", b = dir + "/b";
+  auto open_file = [](const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  };
+  out_stream first, same_again, duplicate, other, memory, memory_too;
+  const int fd = open_file(a);
+  first.attach_fd(fd, true);
+  same_again.attach_fd(::open(a.c_str(), O_WRONLY), true);  // a second opening of a
+  duplicate.attach_fd(::dup(fd), true);
+  other.attach_fd(open_file(b), true);
+
+  EXPECT_TRUE(first.shares_file_with(first));
+  EXPECT_TRUE(first.shares_file_with(same_again));
+  EXPECT_TRUE(first.shares_file_with(duplicate));
+  EXPECT_FALSE(first.shares_file_with(other));
+  EXPECT_FALSE(first.shares_file_with(memory));
+  EXPECT_FALSE(memory.shares_file_with(memory_too));
+  EXPECT_TRUE(memory.shares_file_with(memory));
+
+  for (out_stream* s : {&first, &same_again, &duplicate, &other}) s->close();
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+  ::rmdir(dir.c_str());
+}
+
+}  // namespace
+}  // namespace idxfmt
