@@ -229,6 +229,7 @@ void write_slice_ahead(const writer_state& model, write_slice& slice, index_entr
   if (slice.before != nullptr) {
     // The slice begins with a top-level item that follows slice.before.
     w.current_entry = slice.before;
+    w.group = key_group(w.tables, slice.before->sort_key(0));
     take_entry(w, *table[i]);
     w.item_level = w.previous_level = 0;
     open_key(w);
@@ -242,7 +243,8 @@ void write_slice_ahead(const writer_state& model, write_slice& slice, index_entr
 
 // Writes the entries in slices on several threads. A slice begins where an entry that
 // is written starts a new top-level item: all the writer carries from one item to the
-// next then is the entry before it, known from the table. Each slice's text is written
+// next then is the entry before it, known from the table (and its group letter, which
+// follows from its key). Each slice's text is written
 // in order, and its warnings and progress dots are replayed in order at the output
 // lines where they stand.
 void write_in_slices(writer_state& w, index_entry* const* table, std::size_t count, int threads) {
