@@ -246,11 +246,13 @@ struct key_splitter {
       sort[level] = view(sort_span[level]);
       actual[level] = view(actual_span[level]);
     }
+    if (options.licr == nullptr) {
+      set_key_texts(store, e, sort, actual, view(encap_span));
+      return;
+    }
     // --licr: the keys are decoded before they are stored, so that one block holds them.
     std::string decoded[key_levels];
-    if (options.licr != nullptr) {
-      e.heading_from_form = decode_licr_keys(sort, actual, decoded, *options.licr);
-    }
+    e.heading_from_form = decode_licr_keys(sort, actual, decoded, *options.licr);
     set_key_texts(store, e, sort, actual, view(encap_span));
   }
 };
