@@ -21,6 +21,7 @@
 #include "charset/code_page.h"
 #include "core/index_builder.h"
 #include "input/index_entry.h"
+#include "input/licr.h"
 #include "sort/entry_order.h"
 #include "style/style_params.h"
 
@@ -189,10 +190,27 @@ struct pipeline {
     // Every key of every written entry is printed: an item prints the levels from the
     // first whose text differs from the previous entry's, and the levels above it were
     // printed with an earlier entry. (A duplicate prints nothing, and its keys need not
-    // be the same texts: 7 and 07 are equal numbers.)
+    // be the same texts: 7 and 07 are equal numbers. Under --licr a print form that
+    // decodes like the previous entry's is the same item, shown in the earlier form.)
+    const index_entry* previous = nullptr;
     for (const index_entry* e : table) {
       if (e->page_type == duplicate_type) continue;
-      for (int level = 0; level < key_levels && !sort_key_of(*e, level).empty(); ++level) {
+      int same_levels = 0;
+      if (options.licr != nullptr && previous != nullptr) {
+        std::string x_scratch, y_scratch;
+        while (same_levels < key_levels &&
+               sort_key_of(*e, same_levels) == sort_key_of(*previous, same_levels) &&
+               licr_print_identity(sort_key_of(*e, same_levels), actual_key_of(*e, same_levels),
+                                   *options.licr, x_scratch) ==
+                   licr_print_identity(sort_key_of(*previous, same_levels),
+                                       actual_key_of(*previous, same_levels), *options.licr,
+                                       y_scratch)) {
+          ++same_levels;
+        }
+      }
+      previous = e;
+      for (int level = same_levels; level < key_levels && !sort_key_of(*e, level).empty();
+           ++level) {
         std::string_view shown = actual_key_of(*e, level);
         if (shown.empty()) shown = sort_key_of(*e, level);
         check(out.find(shown) != std::string_view::npos, "a key of an entry is not in the index");
