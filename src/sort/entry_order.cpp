@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "base/task_pool.h"
@@ -95,12 +96,12 @@ int sort_threads(const run_options& options, std::size_t count) {
 // the dots appear as the comparisons are made; on several they are written when the
 // sort ends, the same dots for the same count.
 void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
-                std::vector<sort_slot>& slots) {
+                std::vector<sort_slot>& slots, task_pool* pool) {
   d.progress_count = 0;
   d.counters.comparisons = 0;
   slot_comparator cmp{&ctx, slots.data(), slots.data() + slots.size()};
-  const int threads = sort_threads(options, slots.size());
-  if (threads > 1) {
+  if (pool != nullptr) {
+    const int threads = pool->threads();
     const thread_tuning& t = options.tuning;
     const auto per_thread = static_cast<std::ptrdiff_t>(slots.size()) / threads;
     sort_cuts cuts;
@@ -109,8 +110,7 @@ void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
     cuts.chunk_min = t.chunk_min > 0 ? static_cast<std::ptrdiff_t>(t.chunk_min)
                                      : std::max<std::ptrdiff_t>(4096, per_thread / 4);
     cuts.cut_anywhere = t.cut_anywhere;
-    task_pool pool(threads);
-    const int64_t comparisons = sort_table_threaded(slots.data(), slots.size(), cmp, pool, cuts);
+    const int64_t comparisons = sort_table_threaded(slots.data(), slots.size(), cmp, *pool, cuts);
     d.counters.comparisons = comparisons;
     progress_ticks(d, sort_progress_period, comparisons);
   } else {
@@ -123,13 +123,30 @@ void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
   mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
 }
 
+// Runs work(from, to) over [0, count) in pieces on the pool, or at once without one.
+template <class Work>
+void in_pieces(task_pool* pool, std::size_t count, const Work& work) {
+  if (pool == nullptr) {
+    work(std::size_t{0}, count);
+    return;
+  }
+  const std::size_t piece = std::max<std::size_t>(count / (static_cast<std::size_t>(pool->threads()) * 4), 1);
+  for (std::size_t from = 0; from < count; from += piece) {
+    const std::size_t to = std::min(count, from + piece);
+    pool->submit([&work, from, to] { work(from, to); });
+  }
+  pool->wait();
+}
+
 std::vector<sort_slot> make_slots(const order_context& ctx, index_entry* const* table,
-                                  std::size_t count) {
+                                  std::size_t count, task_pool* pool) {
   const order_prefixes prefixes(ctx);
   std::vector<sort_slot> slots(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    slots[k] = sort_slot{prefixes.of(table[k]->sort_key(0)), table[k]};
-  }
+  in_pieces(pool, count, [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      slots[k] = sort_slot{prefixes.of(table[k]->sort_key(0)), table[k]};
+    }
+  });
   return slots;
 }
 
@@ -140,13 +157,20 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
   mirror_write(d, "Sorting entries...");
   order_context ctx{d, tables, options.german_sort, options.letter_order,
                     style.range_open, style.range_close, options.licr};
-  std::vector<sort_slot> slots = make_slots(ctx, table.data(), table.size());
+  // A large table is sorted on several threads, which also build the slots and copy
+  // the entries back.
+  std::unique_ptr<task_pool> pool;
+  const int threads = sort_threads(options, table.size());
+  if (threads > 1) pool = std::make_unique<task_pool>(threads);
+  std::vector<sort_slot> slots = make_slots(ctx, table.data(), table.size(), pool.get());
   // The slots hold the entries while they are sorted: the table's memory is given back
   // meanwhile, so that a large index needs one of the two at a time.
   std::vector<index_entry*>().swap(table);
-  sort_slots(d, ctx, options, slots);
+  sort_slots(d, ctx, options, slots, pool.get());
   table.resize(slots.size());
-  for (std::size_t k = 0; k < slots.size(); ++k) table[k] = slots[k].entry;
+  in_pieces(pool.get(), slots.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) table[k] = slots[k].entry;
+  });
 }
 
 int order_entries(order_context& ctx, index_entry* p, index_entry* q) {
