@@ -25,6 +25,13 @@ constexpr std::size_t scratch_inline = 2 * 1024;
 
 enum class field_kind { key, print_text, encapsulator };
 
+// Whether any of the eight bytes of word is c.
+inline bool has_byte(uint64_t word, char c) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  const uint64_t v = word ^ (ones * static_cast<unsigned char>(c));
+  return ((v - ones) & ~v & (ones << 7)) != 0;
+}
+
 // A field text while splitting: where it starts in the scratch space and how long it is.
 struct field_span {
   uint32_t start = 0;
@@ -88,6 +95,16 @@ struct key_splitter {
       // A run of plain bytes, none of which can end, reject or quote anything, is copied
       // at once (it cannot outgrow the argument it is taken from).
       std::size_t plain = pos;
+      // Eight bytes at a time while none of them is one of the five.
+      while (plain + 8 <= arg.size()) {
+        uint64_t word;
+        std::memcpy(&word, arg.data() + plain, 8);
+        if (has_byte(word, escape) || has_byte(word, quote) || has_byte(word, level_char) ||
+            has_byte(word, encap) || has_byte(word, actual)) {
+          break;
+        }
+        plain += 8;
+      }
       while (plain < arg.size()) {
         char c = arg[plain];
         if (c == escape || c == quote || c == level_char || c == encap || c == actual) break;
