@@ -13,6 +13,8 @@ shift
 limit=60
 
 usage="Usage: idxfmt [-win|-koi|-alt] [-ilqrcgz] [-s sty] [-o ind] [-t log] [-p num] [idx0 idx1 ...]"
+# repeat COUNT CHARACTER: the character COUNT times.
+repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 old_index=$'\\begin{theindex}\n\n  \\item old, 1\n\n\\end{theindex}\n'
 
 # No unfinished output file is left in the scenario's directory (or the one given).
@@ -143,7 +145,7 @@ scenario_full_disk() {
 # ---- Targets that are not plain files, links, and the mode of the index. ----
 scenario_targets() {
   begin targets
-  local index
+  local index long inode
   printf '\\indexentry{new}{2}\n' > "$dir/doc.idx"
   index=$'\\begin{theindex}\n\n  \\item new, 2\n\n\\end{theindex}\n'
 
@@ -203,6 +205,18 @@ scenario_targets() {
   rm -f "$dir/doc.ind"
   (cd "$dir" && umask 027 && "$prog" -q doc > /dev/null 2>&1)
   [ "$(stat -c %a "$dir/doc.ind")" = 640 ] || fail "new mode $(stat -c %a "$dir/doc.ind"), expected 640"
+  expect_no_leftover
+
+  # Where no new file can be made beside the index (here: its name leaves no room for the
+  # new file's longer name), the index itself is written in place: the same file, the
+  # new bytes.
+  long=$(repeat 250 n).ind
+  printf '%s' "$old_index" > "$dir/$long"
+  inode=$(stat -c %i "$dir/$long")
+  run_idxfmt -q -o "$long" doc
+  expect_status 0
+  printf '%s' "$index" | expect_file "$dir/$long"
+  [ "$(stat -c %i "$dir/$long")" = "$inode" ] || fail "the long-named index was not written in place"
   expect_no_leftover
 
   if [ "$(id -u)" != 0 ]; then
