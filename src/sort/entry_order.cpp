@@ -308,13 +308,15 @@ void order_prefixes::build_utf8_ranks() {
     bool gap = false;
     rank_[b] = utf8_rank(ascii_place(t, b), gap);
   }
-  for (uint32_t k = 0; k < cyrillic_fast_size; ++k) {
+  // Indexed by the lead byte's last bit and the whole second byte: a second byte that is
+  // no continuation byte gives 0 too.
+  for (uint32_t k = 0; k < 0x80; ++k) {
     const uint32_t c = 0x400 + k;
     const char_record& r = unicode_record(c);
     bool gap = false;
     const uint8_t rank = utf8_rank(element_place(t, r, 0, c), gap);
     // Letters that read as two elements, and gaps, take the general way.
-    cyrillic_rank_[k] = (r.element_count == 1 && !gap) ? rank : 0;
+    cyrillic_rank_[((k >> 6) << 8) | 0x80 | (k & 0x3F)] = (r.element_count == 1 && !gap) ? rank : 0;
   }
 }
 
@@ -344,8 +346,8 @@ uint64_t order_prefixes::utf8_ranks(std::string_view key) const {
     if (b < 0x80) {
       r = rank_[b];
       next = pos + 1;
-    } else if ((b & 0xFE) == 0xD0 && pos + 1 < n && (p[pos + 1] & 0xC0) == 0x80) {
-      r = cyrillic_rank_[((b & 1u) << 6) | (p[pos + 1] & 0x3Fu)];
+    } else if ((b & 0xFE) == 0xD0 && pos + 1 < n) {
+      r = cyrillic_rank_[((b & 1u) << 8) | p[pos + 1]];
       if (r == 0) break;
       next = pos + 2;
     } else {

@@ -62,8 +62,8 @@ class order_prefixes {
 
   // UTF-8: the sub-place at which the gap of a slot's unknown places begins.
   static constexpr uint32_t utf8_gap_sub = 0x80;
-  // UTF-8: the characters U+0400..U+047F, written with a lead byte D0 or D1.
-  static constexpr uint32_t cyrillic_fast_size = 0x80;
+  // UTF-8: the two-byte sequences with a lead byte D0 or D1 (U+0400..U+047F).
+  static constexpr uint32_t cyrillic_fast_size = 0x200;
 
   bool german_sort_;
   bool enabled_;
@@ -71,7 +71,7 @@ class order_prefixes {
   const code_page_tables& tables_;
   uint8_t rank_[256];
   // UTF-8: the known places and gap starts in order, with their ranks (from 1), and the
-  // ranks of U+0400..U+047F (0: take the general way).
+  // ranks of U+0400..U+047F by lead byte bit and second byte (0: take the general way).
   std::vector<uint32_t> utf8_places_;
   std::vector<uint8_t> utf8_place_ranks_;
   uint8_t cyrillic_rank_[cyrillic_fast_size] = {};
