@@ -12,11 +12,13 @@ std::size_t line_text::chars(const code_page_tables& t) {
   if (!t.utf8) return text_.size();
   // A character read from a position at least utf8_longest bytes before the end is the
   // same whatever follows; the last few bytes are counted afresh each time.
+  // A combining accent U+0300..U+036F sits on the character before it: not counted.
   while (text_.size() - counted_bytes_ >= utf8_longest) {
-    counted_bytes_ += decode_utf8(text_, counted_bytes_).length;
-    ++counted_chars_;
+    const utf8_char c = decode_utf8(text_, counted_bytes_);
+    counted_bytes_ += c.length;
+    if (c.value < 0x300 || c.value > 0x36F) ++counted_chars_;
   }
-  return counted_chars_ + count_utf8_chars(std::string_view(text_).substr(counted_bytes_));
+  return counted_chars_ + count_utf8_columns(std::string_view(text_).substr(counted_bytes_));
 }
 
 // The measure counts the characters of the line and of the page group (bytes in the

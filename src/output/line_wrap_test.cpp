@@ -59,6 +59,26 @@ TEST(LineWrap, Utf8MeasuresCharacters) {
   }
 }
 
+// A letter typed with a combining accent (e and U+0301) measures as the letter typed
+// whole (é): one character each.
+TEST(LineWrap, Utf8AccentsTakeNoColumn) {
+  for (const char* e : {"é", "e\xCC\x81"}) {
+    for (int32_t slack : {0, -1}) {
+      wrap_fixture f;
+      f.tables = builtin_tables(code_page::utf8);
+      f.w.line_buffer.clear();
+      for (int k = 0; k < 10; ++k) f.w.line_buffer += e;
+      f.w.page_buffer = std::string(e) + "5";
+      f.style.line_max = 10 + 2 + slack;
+      wrap_line(f.w, true);
+      EXPECT_EQ(f.d.counters.output_lines, slack == 0 ? 0 : 1) << e << " " << slack;
+    }
+  }
+  const code_page_tables utf8 = builtin_tables(code_page::utf8);
+  EXPECT_EQ(char_count(utf8, "e\xCC\x81\xCC\xA3x"), 2u);
+  EXPECT_EQ(char_count(utf8, "\xCD\xB0"), 1u);  // U+0370 is no accent
+}
+
 // The running count of the line equals a count of the whole line, also when the
 // pieces appended split a character (the key ends in the lead byte of a sequence whose
 // continuation bytes come with the delimiter) or leave a broken sequence behind.
@@ -72,6 +92,8 @@ TEST(LineWrap, RunningCountEqualsWholeCount) {
       {"\xE2\x82", "z", "\xAC\xAC"},           // a broken sequence stays lone bytes
       {"\xC3", "", "\xA9", "\xFF\xFE", "é"},
       {"0123456789", "\xD0", "\xB6\xD0\xB6"},
+      // Combining accents, whole or split over pieces, take no column.
+      {"e", "\xCC", "\x81", "cole", "\xCC\x81\xCC\xA3", "12345", "\xCD\xAF\xCD\xB0"},
   };
   for (const auto& pieces : cases) {
     line_text line;
@@ -79,7 +101,7 @@ TEST(LineWrap, RunningCountEqualsWholeCount) {
     for (const std::string& piece : pieces) {
       line.append(piece);
       whole += piece;
-      EXPECT_EQ(line.chars(utf8), count_utf8_chars(whole)) << whole;
+      EXPECT_EQ(line.chars(utf8), char_count(utf8, whole)) << whole;
       EXPECT_EQ(line.chars(alt), whole.size()) << whole;
     }
     // A new text starts the count afresh.

@@ -46,7 +46,8 @@ class line_text {
   operator std::string_view() const { return text_; }
 
   // The number of characters in the line: bytes in the 8-bit sets, UTF-8 characters
-  // in the utf8 set, exactly as char_count gives them for the whole line.
+  // (combining accents not counted) in the utf8 set, exactly as char_count gives them
+  // for the whole line.
   std::size_t chars(const code_page_tables& t);
 
  private:
