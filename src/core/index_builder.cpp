@@ -1,6 +1,9 @@
 // The index pipeline: style, inputs, totals, sort and index, in the order a run needs.
 #include "core/index_builder.h"
 
+#include <system_error>
+#include <thread>
+
 #include "base/fatal.h"
 #include "input/reading_hint.h"
 #include "output/index_writer.h"
@@ -35,7 +38,25 @@ void index_builder::scan(std::string_view bytes, std::string_view name, scan_rel
   surveyed.context = &progress;
   // Under -utf8 a key's first character beyond ASCII may make it a symbol key.
   options_.utf8 = charsets_.tables().utf8;
-  scan_index_file(d_, style_, options_, entries_, bytes, name, surveyed);
+  if (scan_in_pieces_pays(options_, bytes.size())) {
+    // A scan on several threads gives nothing back while it runs: the survey walks the
+    // bytes meanwhile on a thread of its own.
+    std::thread survey;
+    try {
+      survey = std::thread([&progress, &bytes] { progress.survey.advance(bytes.size()); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the survey follows the scan.
+    }
+    struct joined {
+      std::thread& t;
+      ~joined() {
+        if (t.joinable()) t.join();
+      }
+    } join_survey{survey};
+    scan_index_file(d_, style_, options_, entries_, bytes, name, release);
+  } else {
+    scan_index_file(d_, style_, options_, entries_, bytes, name, surveyed);
+  }
   progress.survey.advance(bytes.size());
   const std::string hints = reading_hint_lines(
       name, progress.survey.verdict(charsets_.selected, options_.licr != nullptr));

@@ -511,6 +511,10 @@ int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
 
 }  // namespace
 
+bool scan_in_pieces_pays(const run_options& options, std::size_t size) {
+  return size >= std::max<std::size_t>(options.tuning.min_scan_bytes, 1) && run_threads(options) > 1;
+}
+
 int64_t scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
                         entry_store& store, std::string_view bytes, std::string_view input_name,
                         scan_release release) {
@@ -521,10 +525,9 @@ int64_t scan_index_file(diagnostics& d, const style_params& style, const run_opt
 
   const uint16_t index = keep_input_name(store, input_name);
   const std::string_view name = store.input_names[index];
-  const int threads = run_threads(options);
   int64_t lines;
-  if (threads > 1 && bytes.size() >= std::max<std::size_t>(options.tuning.min_scan_bytes, 1)) {
-    lines = scan_in_pieces(d, style, options, store, bytes, index, name, threads);
+  if (scan_in_pieces_pays(options, bytes.size())) {
+    lines = scan_in_pieces(d, style, options, store, bytes, index, name, run_threads(options));
   } else {
     raw_scanner scanner(d, style, options, store, bytes, index, name);
     scanner.release = release;

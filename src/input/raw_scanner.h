@@ -18,6 +18,10 @@ struct scan_release {
   void* context = nullptr;
 };
 
+// Whether an input of size bytes is scanned in pieces on several threads (it then
+// gives nothing back through scan_release while it is scanned).
+bool scan_in_pieces_pays(const run_options& options, std::size_t size);
+
 // Scans one whole input (a file's bytes or standard input's), as text: a carriage
 // return directly followed by a line feed reads as the line feed alone.
 // The name is copied into the entry store, where records find it by their input_index.

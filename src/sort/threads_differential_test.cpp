@@ -249,6 +249,9 @@ TEST(ThreadsDifferential, EveryModeGivesTheSameRunOnAnyNumberOfThreads) {
       {"utf8", {letters::utf8, 1200, 200}, {"-utf8"}, ""},
       {"utf8, cyrillic first, letter order", {letters::utf8, 1200, 40}, {"-utf8", "-z", "-l"}, ""},
       {"licr", {letters::win, 1200, 100, line_order::random, '"', true}, {"-win", "--licr"}, ""},
+      // Inputs that draw a hint on how to read them, surveyed beside the scan.
+      {"utf8 read as cp866", {letters::utf8, 1200, 100}, {}, ""},
+      {"letter forms without --licr", {letters::win, 1200, 100, line_order::random, '"', true}, {"-win"}, ""},
       {"two inputs", {}, {}, "", true},
       {"standard input too", {}, {"-i"}, "", false, true},
       {"standard input only", {}, {}, "", false, false, true},
