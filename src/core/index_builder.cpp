@@ -1,6 +1,7 @@
 // The index pipeline: style, inputs, totals, sort and index, in the order a run needs.
 #include "core/index_builder.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -39,11 +40,19 @@ void index_builder::scan(std::string_view bytes, std::string_view name, scan_rel
   // Under -utf8 a key's first character beyond ASCII may make it a symbol key.
   options_.utf8 = charsets_.tables().utf8;
   if (scan_in_pieces_pays(options_, bytes.size())) {
-    // A scan on several threads gives nothing back while it runs: the survey walks the
-    // bytes meanwhile on a thread of its own.
+    // A scan on several threads gives nothing back itself: the survey walks the bytes
+    // meanwhile on a thread of its own and gives back what it has passed (a piece not
+    // scanned yet then reads those bytes from the file again).
     std::thread survey;
     try {
-      survey = std::thread([&progress, &bytes] { progress.survey.advance(bytes.size()); });
+      survey = std::thread([&progress, &bytes] {
+        constexpr std::size_t step = std::size_t{4} << 20;
+        for (std::size_t at = 0; at < bytes.size();) {
+          at = std::min(bytes.size(), at + step);
+          progress.survey.advance(at);
+          if (progress.caller.release != nullptr) progress.caller.release(progress.caller.context, at);
+        }
+      });
     } catch (const std::system_error&) {
       // No thread to spare: the survey follows the scan.
     }
