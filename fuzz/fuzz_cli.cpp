@@ -1,10 +1,10 @@
 // Fuzz target: the command line and file handling of whole runs, in a scratch directory
-// of their own. An input is parts separated by zero bytes:
+// of their own. An input is pieces separated by zero bytes:
 //
-//   part 0  the value of INDEXSTYLE (unset when the part is empty)
-//   part 1  the arguments after the program name, one a line
-//   part 2  standard input
-//   part 3+ files made in the scratch directory first: the name, a line end, the bytes
+//   piece 0   the value of INDEXSTYLE (unset when the piece is empty)
+//   piece 1   the arguments after the program name, one a line
+//   piece 2   standard input
+//   piece 3+  files made in the scratch directory first: the name, a line end, the bytes
 //
 // Names and arguments stay inside the scratch directory: a leading '/' and every ".."
 // are turned into '_' before use. The directory also holds a folder "sub" and a link
