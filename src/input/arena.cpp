@@ -35,10 +35,11 @@ void arena::grow(std::size_t at_least) {
   bool large = reserved_ > 0;
   std::size_t size = large ? std::clamp(reserved_, huge_page, largest_block) : first_block;
   if (size < at_least) size = at_least;
-  // A large block starts on a huge page boundary and spans whole huge pages; the slack
+  // A large block in huge pages starts on a huge page boundary and spans whole ones; the slack
   // before the boundary is never touched, so it costs address space only.
   std::size_t slack = 0;
-  if (large) {
+  const bool aligned = large && huge_pages_;
+  if (aligned) {
     size = (size + huge_page - 1) / huge_page * huge_page;
     slack = huge_page;
   }
@@ -50,7 +51,7 @@ void arena::grow(std::size_t at_least) {
   blocks_.push_back(std::move(owned));
   // new[] of char is aligned for max_align_t, and so is a huge page boundary.
   char* start = block;
-  if (large) {
+  if (aligned) {
     auto address = reinterpret_cast<std::uintptr_t>(block);
     start = block + ((huge_page - address % huge_page) % huge_page);
     advise_huge_pages(start, size);

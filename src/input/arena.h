@@ -51,6 +51,11 @@ class arena {
 
   std::size_t bytes_reserved() const { return reserved_; }
 
+  // Whether large blocks are laid out in huge pages (the default). An arena of which
+  // many are filled at once, each with a few megabytes, does better without: a huge
+  // page is resident whole from its first byte on.
+  void use_huge_pages(bool on) { huge_pages_ = on; }
+
   // Takes over the blocks of another arena, whose storage then lasts as long as this
   // one's; the other is left empty.
   void adopt(arena& other) {
@@ -68,6 +73,7 @@ class arena {
   char* next_ = nullptr;
   std::size_t left_ = 0;
   std::size_t reserved_ = 0;
+  bool huge_pages_ = true;
 };
 
 }  // namespace idxfmt

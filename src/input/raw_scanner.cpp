@@ -449,6 +449,8 @@ int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
       if (lf != nullptr) next = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - base) + 1;
     }
     auto piece = std::make_unique<scan_piece>();
+    // Many pieces fill their stores at once, each with a few megabytes.
+    piece->store.texts.use_huge_pages(false);
     piece->start = base + at;
     piece->end = base + next;
     pieces.push_back(std::move(piece));
