@@ -135,19 +135,17 @@ constexpr void add_letter(code_page_tables& t, uint8_t upper, uint8_t lower, int
   t.sort_weights[lower] = weight;
 }
 
-// The same for a pair of the Cyrillic block.
+// The weight of a Russian case pair by its code points in the Cyrillic block.
 constexpr void add_block_letter(code_page_tables& t, uint16_t upper, uint16_t lower,
                                 int32_t weight) {
   const uint32_t u = upper - cyrillic_block_first;
   const uint32_t l = lower - cyrillic_block_first;
-  t.block_upper_map[l] = upper;
-  t.block_lower_map[u] = lower;
-  t.block_letter_flags[u] = 1;
   t.block_sort_weights[u] = weight;
   t.block_sort_weights[l] = weight;
 }
 
-// Every byte and every character of the block its own case form; the Latin letters.
+// Every byte its own case form, weighing its value; no weight in the block; the Latin
+// letters.
 constexpr code_page_tables latin_tables() {
   code_page_tables t{};
   for (int b = 0; b < 256; ++b) {
@@ -157,9 +155,6 @@ constexpr code_page_tables latin_tables() {
     t.sort_weights[b] = b;
   }
   for (std::size_t k = 0; k < cyrillic_block_size; ++k) {
-    t.block_upper_map[k] = static_cast<uint16_t>(cyrillic_block_first + k);
-    t.block_lower_map[k] = static_cast<uint16_t>(cyrillic_block_first + k);
-    t.block_letter_flags[k] = 0;
     t.block_sort_weights[k] = 0;
   }
   for (int k = 0; k < latin_letter_count; ++k) {

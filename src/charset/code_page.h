@@ -26,13 +26,10 @@ struct code_page_tables {
   // The utf8 set reads keys as UTF-8 characters. Its byte tables above hold the ASCII
   // letters only (every byte from 0x80 up maps to itself and is no letter); every other
   // character is found by code point in the Unicode tables (charset/unicode_data.h),
-  // whose letters sort by the slot weights below. The block tables hold the Russian
+  // whose letters sort by the slot weights below. The block table holds the Russian
   // letters' weights by code point, as the byte tables do in the 8-bit sets. The 8-bit
   // sets never look at the block or slot tables.
   bool utf8 = false;
-  std::array<uint16_t, cyrillic_block_size> block_upper_map;
-  std::array<uint16_t, cyrillic_block_size> block_lower_map;
-  std::array<int32_t, cyrillic_block_size> block_letter_flags;
   std::array<int32_t, cyrillic_block_size> block_sort_weights;  // 0 for a non-letter
   // The weight of each letter slot: Latin a..z 301..326, Russian а..я 401..433 (-z
   // swaps them as it swaps the other weights), letters of other scripts 500, and 0 for
@@ -76,7 +73,6 @@ inline uint32_t first_char(const code_page_tables& t, std::string_view text) {
   return text.empty() ? 0 : char_at(t, text, 0).value;
 }
 
-inline bool in_cyrillic_block(uint32_t c) { return c - cyrillic_block_first < cyrillic_block_size; }
 
 // Case forms. In the utf8 set every letter with a case partner in Unicode has one.
 inline uint32_t lower_char(const code_page_tables& t, uint32_t c) {
