@@ -114,11 +114,19 @@ void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
     d.counters.comparisons = comparisons;
     progress_ticks(d, sort_progress_period, comparisons);
   } else {
+    // The count stays in the comparator; a dot is due at the 1st, 1501st, ...
+    // comparison, and is written then, as progress_tick would write it.
+    int64_t next_dot = 1;
     sort_table(slots.data(), slots.size(), [&](const sort_slot& p, const sort_slot& q) {
-      ++ctx.d.counters.comparisons;
-      progress_tick(ctx.d, sort_progress_period);
+      if (cmp.count + 1 == next_dot) {
+        progress_ticks(d, sort_progress_period, next_dot - d.counters.comparisons);
+        d.counters.comparisons = next_dot;
+        next_dot += sort_progress_period;
+      }
       return cmp(p, q);
     });
+    progress_ticks(d, sort_progress_period, cmp.count - d.counters.comparisons);
+    d.counters.comparisons = cmp.count;
   }
   mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
 }
