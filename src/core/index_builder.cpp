@@ -50,7 +50,8 @@ void index_builder::scan(std::string_view bytes, std::string_view name, scan_rel
         for (std::size_t at = 0; at < bytes.size();) {
           at = std::min(bytes.size(), at + step);
           progress.survey.advance(at);
-          if (progress.caller.release != nullptr) progress.caller.release(progress.caller.context, at);
+          const scan_release& caller = progress.caller;
+          if (caller.release != nullptr) caller.release(caller.context, at);
         }
       });
     } catch (const std::system_error&) {

@@ -35,8 +35,8 @@ void arena::grow(std::size_t at_least) {
   bool large = reserved_ > 0;
   std::size_t size = large ? std::clamp(reserved_, huge_page, largest_block) : first_block;
   if (size < at_least) size = at_least;
-  // A large block in huge pages starts on a huge page boundary and spans whole ones; the slack
-  // before the boundary is never touched, so it costs address space only.
+  // A large block in huge pages starts on a huge page boundary and spans whole ones;
+  // the slack before the boundary is never touched, so it costs address space only.
   std::size_t slack = 0;
   const bool aligned = large && huge_pages_;
   if (aligned) {

@@ -138,7 +138,8 @@ void in_pieces(task_pool* pool, std::size_t count, const Work& work) {
     work(std::size_t{0}, count);
     return;
   }
-  const std::size_t piece = std::max<std::size_t>(count / (static_cast<std::size_t>(pool->threads()) * 4), 1);
+  const auto threads = static_cast<std::size_t>(pool->threads());
+  const std::size_t piece = std::max<std::size_t>(count / (threads * 4), 1);
   for (std::size_t from = 0; from < count; from += piece) {
     const std::size_t to = std::min(count, from + piece);
     pool->submit([&work, from, to] { work(from, to); });
