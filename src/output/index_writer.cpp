@@ -137,6 +137,9 @@ void start_key(writer_state& w) {
 // form); key_levels when all are equal. Under --licr print forms that decode alike
 // are equal: the same key typed in letters and in letter forms is one item.
 int first_difference(const writer_state& w, const index_entry& x, const index_entry& y) {
+  // Most entries of a large index repeat the keys of the one before: identical texts
+  // are equal at every level, in every mode.
+  if (same_key_texts(x, y)) return key_levels;
   for (int l = 0; l < key_levels; ++l) {
     if (x.sort_key(l) != y.sort_key(l)) return l;
     if (x.actual_key(l) == y.actual_key(l)) continue;
