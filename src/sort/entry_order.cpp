@@ -47,6 +47,26 @@ struct sort_slot {
 
 namespace {
 
+// How many slots ahead of a comparison's operands the sort asks for their records.
+inline constexpr std::ptrdiff_t slot_lookahead = 8;
+
+// The slots of a table, with slot_lookahead spare slots before and after them that are
+// never sorted: the one-thread comparator reads the slot slot_lookahead away from an
+// operand without checking where the table ends.
+class slot_table {
+ public:
+  // The spare slots hold the first entry, so that every slot names a record.
+  slot_table(std::size_t count, index_entry* spare)
+      : slots_(count + 2 * slot_lookahead, sort_slot{0, spare}), count_(count) {}
+  sort_slot* data() { return slots_.data() + slot_lookahead; }
+  std::size_t size() const { return count_; }
+  sort_slot& operator[](std::size_t k) { return data()[k]; }
+
+ private:
+  std::vector<sort_slot> slots_;
+  std::size_t count_;
+};
+
 // The sort's comparator on slots, one copy per thread: it counts its own calls.
 struct slot_comparator {
   const order_context* ctx = nullptr;
@@ -58,19 +78,22 @@ struct slot_comparator {
     if (p.prefix != q.prefix) return p.prefix < q.prefix ? -1 : 1;
     return entry_order(*ctx, p.entry, q.entry, duplicate);
   }
-  int operator()(const sort_slot& p, const sort_slot& q) {
-    ++count;
-    // The partition sweeps forward with its first operand and backward with its
-    // second: ask for the records a few slots ahead, which equal prefixes will need.
-    constexpr std::ptrdiff_t ahead = 8;
-    const std::ptrdiff_t p_at = &p - first;
-    const std::ptrdiff_t q_at = &q - first;
-    if (last - first - p_at > ahead) prefetch_entry(first[p_at + ahead].entry);
-    if (q_at >= ahead) prefetch_entry(first[q_at - ahead].entry);
+  // The comparison with its duplicate mark, without the count.
+  int decide(const sort_slot& p, const sort_slot& q) const {
     bool duplicate = false;
     const int r = order(p, q, duplicate);
     if (duplicate) mark_duplicate(p.entry, q.entry);
     return r;
+  }
+  int operator()(const sort_slot& p, const sort_slot& q) {
+    ++count;
+    // The partition sweeps forward with its first operand and backward with its
+    // second: ask for the records a few slots ahead, which equal prefixes will need.
+    const std::ptrdiff_t p_at = &p - first;
+    const std::ptrdiff_t q_at = &q - first;
+    if (last - first - p_at > slot_lookahead) prefetch_entry(first[p_at + slot_lookahead].entry);
+    if (q_at >= slot_lookahead) prefetch_entry(first[q_at - slot_lookahead].entry);
+    return decide(p, q);
   }
   static bool marked(const sort_slot& x) { return x.entry->page_type == duplicate_type; }
   static int16_t mark(const sort_slot& x) {
@@ -86,6 +109,31 @@ struct slot_comparator {
   }
 };
 
+// The one-thread sort's comparator: it writes each progress dot when it is due, at the
+// 1st, 1501st, ... comparison, as progress_tick would write it, and counts by the
+// comparisons left until the next dot. The records slot_lookahead slots away are asked
+// for as in slot_comparator, here without the range checks: the spare slots around the
+// table keep those reads inside it.
+struct live_dot_comparator {
+  diagnostics& d;
+  const slot_comparator& cmp;
+  int64_t due = 1;   // the comparison at which the next dot is due
+  int64_t left = 1;  // comparisons until then, that one included
+
+  int operator()(const sort_slot& p, const sort_slot& q) {
+    if (--left == 0) {
+      progress_ticks(d, sort_progress_period, due - d.counters.comparisons);
+      d.counters.comparisons = due;
+      due += sort_progress_period;
+      left = sort_progress_period;
+    }
+    prefetch_entry((&p)[slot_lookahead].entry);
+    prefetch_entry((&q)[-slot_lookahead].entry);
+    return cmp.decide(p, q);
+  }
+  int64_t count() const { return due - left; }
+};
+
 // The threads the sort of count entries uses: 1 for a small table.
 int sort_threads(const run_options& options, std::size_t count) {
   const int threads = run_threads(options);
@@ -96,7 +144,7 @@ int sort_threads(const run_options& options, std::size_t count) {
 // the dots appear as the comparisons are made; on several they are written when the
 // sort ends, the same dots for the same count.
 void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
-                std::vector<sort_slot>& slots, task_pool* pool) {
+                slot_table& slots, task_pool* pool) {
   d.progress_count = 0;
   d.counters.comparisons = 0;
   slot_comparator cmp{&ctx, slots.data(), slots.data() + slots.size()};
@@ -114,19 +162,11 @@ void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
     d.counters.comparisons = comparisons;
     progress_ticks(d, sort_progress_period, comparisons);
   } else {
-    // The count stays in the comparator; a dot is due at the 1st, 1501st, ...
-    // comparison, and is written then, as progress_tick would write it.
-    int64_t next_dot = 1;
-    sort_table(slots.data(), slots.size(), [&](const sort_slot& p, const sort_slot& q) {
-      if (cmp.count + 1 == next_dot) {
-        progress_ticks(d, sort_progress_period, next_dot - d.counters.comparisons);
-        d.counters.comparisons = next_dot;
-        next_dot += sort_progress_period;
-      }
-      return cmp(p, q);
-    });
-    progress_ticks(d, sort_progress_period, cmp.count - d.counters.comparisons);
-    d.counters.comparisons = cmp.count;
+    live_dot_comparator live{d, cmp};
+    sort_table(slots.data(), slots.size(), live);
+    const int64_t count = live.count();
+    progress_ticks(d, sort_progress_period, count - d.counters.comparisons);
+    d.counters.comparisons = count;
   }
   mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
 }
@@ -147,10 +187,10 @@ void in_pieces(task_pool* pool, std::size_t count, const Work& work) {
   pool->wait();
 }
 
-std::vector<sort_slot> make_slots(const order_context& ctx, index_entry* const* table,
-                                  std::size_t count, task_pool* pool) {
+slot_table make_slots(const order_context& ctx, index_entry* const* table, std::size_t count,
+                      task_pool* pool) {
   const order_prefixes prefixes(ctx);
-  std::vector<sort_slot> slots(count);
+  slot_table slots(count, count > 0 ? table[0] : nullptr);
   in_pieces(pool, count, [&](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) {
       slots[k] = sort_slot{prefixes.of(table[k]->sort_key(0)), table[k]};
@@ -171,7 +211,7 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
   std::unique_ptr<task_pool> pool;
   const int threads = sort_threads(options, table.size());
   if (threads > 1) pool = std::make_unique<task_pool>(threads);
-  std::vector<sort_slot> slots = make_slots(ctx, table.data(), table.size(), pool.get());
+  slot_table slots = make_slots(ctx, table.data(), table.size(), pool.get());
   // The slots hold the entries while they are sorted: the table's memory is given back
   // meanwhile, so that a large index needs one of the two at a time.
   std::vector<index_entry*>().swap(table);
