@@ -5,11 +5,21 @@
 #
 #   arara_rule.sh IDXFMT RULE
 set -u
-if ! command -v python3 >/dev/null || ! python3 -c 'import yaml' 2>/dev/null; then
+# The first python3 that has the yaml module: the one on the PATH, or the system's own
+# (where a python3 of another installation comes first on the PATH, the Debian package
+# python3-yaml serves only the system's).
+python=
+for candidate in python3 /usr/bin/python3; do
+  if command -v "$candidate" >/dev/null && "$candidate" -c 'import yaml' 2>/dev/null; then
+    python=$candidate
+    break
+  fi
+done
+if [ -z "$python" ]; then
   echo "SKIP: python3 with its yaml module not found (Debian package python3-yaml)"
   exit 77
 fi
-exec python3 - "$@" <<'PY'
+exec "$python" - "$@" <<'PY'
 import re, subprocess, sys
 import yaml
 
