@@ -345,7 +345,11 @@ bool append_decoded(const form& f, const licr_letters& letters, licr_purpose pur
 }  // namespace
 
 bool licr_form_at(std::string_view text, std::size_t pos) {
-  if (pos >= text.size() || text[pos] != '\\') return false;
+  if (pos + 1 >= text.size() || text[pos] != '\\') return false;
+  // A Cyrillic form begins \cyr, \CYR, \IeC or \' (\'\cyrg); most commands in a key
+  // (\indexentry, \textbf) begin none of these and need no closer look.
+  const char next = text[pos + 1];
+  if (next != 'c' && next != 'C' && next != 'I' && next != '\'') return false;
   form f;
   constexpr std::string_view ieC = "\\IeC";
   const bool found =

@@ -3,6 +3,7 @@
 // score); LaTeX's letter forms by their names.
 #include "input/reading_hint.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -82,6 +83,16 @@ double byte_score(code_page cp, uint8_t b) {
 // A Cyrillic letter in Unicode: the Cyrillic block without its signs and combining marks.
 bool cyrillic_letter(uint32_t c) { return c >= 0x400 && c <= 0x4FF && !(c >= 0x482 && c <= 0x489); }
 
+// The place, in memory order, of the first byte of an eight-byte word (loaded with
+// memcpy) whose high bit is set in marks, where marks holds only high bits and is not 0.
+std::size_t first_marked_byte(uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
+  }
+}
+
 struct code_page_naming {
   const char* encoding;
   const char* option;
@@ -103,14 +114,19 @@ void reading_survey::advance(std::size_t end) {
   if (end > bytes_.size()) end = bytes_.size();
   const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
   while (pos_ < end) {
-    // Plain ASCII goes eight bytes at a time.
-    uint64_t word;
+    // Plain ASCII goes eight bytes at a time, up to the first byte from 0x80 up.
+    const std::size_t ascii_start = pos_;
     while (pos_ + 8 <= end) {
+      uint64_t word;
       std::memcpy(&word, data + pos_, 8);
-      if ((word & 0x8080808080808080ULL) != 0) break;
+      const uint64_t high = word & 0x8080808080808080ULL;
+      if (high != 0) {
+        pos_ += first_marked_byte(high);
+        break;
+      }
       pos_ += 8;
-      previous_high_ = false;
     }
+    if (pos_ != ascii_start) previous_high_ = false;
     if (pos_ >= end) break;
     const unsigned char c = data[pos_];
     if (c < 0x80) {
@@ -150,9 +166,13 @@ void reading_survey::advance(std::size_t end) {
         if (data[k] >= 0x80) ++high_counts_[data[k] - 0x80];
       }
     }
-    ++high_counts_[c - 0x80];
-    ++high_total_;
-    ++pos_;
+    // The rest of the run, counted byte by byte.
+    const std::size_t run_start = pos_;
+    while (pos_ < end && data[pos_] >= 0x80) {
+      ++high_counts_[data[pos_] - 0x80];
+      ++pos_;
+    }
+    high_total_ += pos_ - run_start;
   }
   // Letter forms: a backslash with a known letter name after it.
   while (!licr_found_ && licr_pos_ < end) {

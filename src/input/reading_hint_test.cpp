@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace idxfmt {
@@ -78,6 +79,9 @@ TEST(ReadingHint, LetterFormsOnlyWithoutLicr) {
       {"\\indexentry{{\\CYRSHCH}}{1}\n", true},             // braced, upper case
       {"\\indexentry{\\cyrx \\CYRa \\Cyra}{1}\n", false},   // no such letter names
       {"\\indexentry{\\cyrillic}{1}\n", false},             // a longer macro name
+      {"\\indexentry{\\textbf{\\IeC{\\CYRA}}}{1}\n", true},  // after another command
+      {"\\indexentry{\\'\\CYRG}{1}\n", true},               // the Macedonian gje, bare
+      {"\\indexentry{\\c c \\'e \\v s}{1}\n\\", false},      // accents; a backslash at the end
       {fixture("ascii.idx"), false},
   };
   for (const forms_case& c : cases) {
@@ -147,6 +151,36 @@ std::string utf8_line_then_koi8r() {
   return utf8.substr(0, utf8.find('\n') + 1) + fixture("russian-koi8r.idx");
 }
 
+// KOI8-R words (она, он) after 0 to 8 ASCII bytes, so that their first letter falls
+// at each place of an eight-byte word and the run ends at each place after it; the
+// lines also cross words at every other place.
+std::string koi8r_words_after(std::size_t lead, std::string_view word) {
+  std::string text(lead, 'x');
+  for (int line = 0; line < 6; ++line) {
+    text.append("\\indexentry{").append(word).append(" ").append(word).append("}{1}\n");
+  }
+  return text;
+}
+
+// Runs of three Russian letters average three (the least for a hint); runs of two do
+// not. A byte skipped, or a run counted twice, at any place of a word changes the hint.
+TEST(ReadingHint, RunsAtEveryPlaceOfAWord) {
+  struct runs_case {
+    std::string_view word;
+    std::optional<code_page> hint;
+  };
+  const runs_case cases[] = {
+      {"\xCF\xCE\xC1", code_page::koi},  // она: a hint naming KOI8-R
+      {"\xCF\xCE", std::nullopt},         // он: runs of two
+  };
+  for (const runs_case& c : cases) {
+    for (std::size_t lead = 0; lead <= 8; ++lead) {
+      const std::string text = koi8r_words_after(lead, c.word);
+      EXPECT_EQ(find_reading_hints(text, code_page::alt, false).text_code_page, c.hint) << lead;
+    }
+  }
+}
+
 TEST(ReadingHint, Utf8LineBeforeCodePageText) {
   const reading_hints hints = find_reading_hints(utf8_line_then_koi8r(), code_page::utf8, false);
   EXPECT_EQ(hints.text_code_page, code_page::koi);
@@ -162,6 +196,10 @@ TEST(ReadingHint, PiecesDecideAsTheWhole) {
       fixture("licr.idx"),
       fixture("german-latin1.idx"),
       utf8_line_then_koi8r(),
+      // Runs of high bytes and letter forms at each place of an eight-byte word.
+      koi8r_words_after(0, "\xCF\xCE\xC1") + "\\indexentry{\\cyra}{1}\n",
+      koi8r_words_after(3, "\xCF\xCE") + "\\indexentry{x\\cyra}{1}\n",
+      koi8r_words_after(5, "\xCF\xCE\xC1\xCF"),
   };
   for (const std::string& text : texts) {
     for (code_page in_force : every_set) {
