@@ -163,7 +163,7 @@ struct pipeline {
       check(scanned.empty(), "entries were accepted but nothing is to be written");
       return;
     }
-    const std::vector<index_entry*>& table = builder.sorted_table();
+    const record_table& table = builder.sorted_table();
     check(table.size() == static_cast<std::size_t>(d.counters.accepted_count),
           "the sort lost or added entries");
     if (!options.letter_order) {

@@ -65,7 +65,7 @@ class index_builder {
   int inputs_scanned() const { return inputs_scanned_; }
   const entry_store& entries() const { return entries_; }
   // The entry table in index order, once finish has sorted it.
-  const std::vector<index_entry*>& sorted_table() const { return table_; }
+  const record_table& sorted_table() const { return table_; }
 
  private:
   diagnostics& d_;
@@ -74,7 +74,7 @@ class index_builder {
   charset_state charsets_;
   std::unique_ptr<licr_letters> licr_;
   entry_store entries_;
-  std::vector<index_entry*> table_;
+  record_table table_;
   int inputs_scanned_ = 0;
 };
 

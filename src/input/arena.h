@@ -49,6 +49,15 @@ class arena {
     return p;
   }
 
+  // Lengthens the last allocation, which ends at end, by n bytes when its block has the
+  // room; false, with nothing changed, otherwise.
+  bool extend(const void* end, std::size_t n) {
+    if (end != next_ || n > left_) return false;
+    next_ += n;
+    left_ -= n;
+    return true;
+  }
+
   std::size_t bytes_reserved() const { return reserved_; }
 
   // Whether large blocks are laid out in huge pages (the default). An arena of which

@@ -46,8 +46,8 @@ class entry_builder {
 
   entry_store& store() { return *store_; }
   // Every record so far, in the order they were added.
-  std::vector<index_entry*> table() {
-    std::vector<index_entry*> t;
+  record_table table() {
+    record_table t;
     for (std::size_t k = 0; k < static_cast<std::size_t>(store_->list.size()); ++k) {
       t.push_back(&store_->list[k]);
     }

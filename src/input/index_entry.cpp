@@ -2,6 +2,7 @@
 #include "input/index_entry.h"
 
 #include <climits>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -15,6 +16,15 @@ index_entry& entry_list::push_back(arena& texts, const index_entry& e) {
   items_.push_back(kept);
   return *kept;
 }
+
+namespace {
+
+// The bytes of e's block before its key texts: the page fields and the page text.
+std::size_t page_part_size(const index_entry& e) {
+  return static_cast<std::size_t>(e.field_count) * sizeof(int32_t) + e.page_length;
+}
+
+}  // namespace
 
 void set_key_texts(entry_store& store, index_entry& e, const std::string_view sort[key_levels],
                    const std::string_view actual[key_levels], std::string_view encap) {
@@ -31,31 +41,51 @@ void set_key_texts(entry_store& store, index_entry& e, const std::string_view so
     long_keys = long_keys || t.size() > short_key_max;
   }
   uint16_t lengths[2 * key_levels + 1];
-  std::size_t header = long_keys ? sizeof lengths : 0;
-  char* block =
-      total + header == 0 ? nullptr : static_cast<char*>(store.texts.allocate_bytes(total + header));
-  char* out = block + header;
+  const std::size_t header = long_keys ? sizeof lengths : 0;
+  // A page stored before comes along into the new block; the old block stays where it
+  // is, so the texts handed in may lie in it.
+  const std::size_t page_part = e.text_block == nullptr ? 0 : page_part_size(e);
+  auto* block = static_cast<char*>(store.texts.allocate(page_part + header + total, alignof(int32_t)));
+  if (page_part > 0) std::memcpy(block, e.text_block, page_part);
+  char* out = block + page_part + header;
   for (int k = 0; k < 2 * key_levels + 1; ++k) {
     if (!texts[k].empty()) std::memcpy(out, texts[k].data(), texts[k].size());
     out += texts[k].size();
     lengths[k] = static_cast<uint16_t>(texts[k].size());
     e.key_lengths[k] = static_cast<uint8_t>(long_keys ? 0 : texts[k].size());
   }
-  if (long_keys) std::memcpy(block, lengths, sizeof lengths);
+  if (long_keys) std::memcpy(block + page_part, lengths, sizeof lengths);
   e.long_keys = long_keys;
-  e.key_block = block;
+  e.text_block = reinterpret_cast<const int32_t*>(block);
 }
 
 void set_page(entry_store& store, index_entry& e, std::string_view page_text,
               const page_number& page) {
-  std::size_t fields = static_cast<std::size_t>(page.field_count) * sizeof(int32_t);
-  auto* block = static_cast<char*>(store.texts.allocate(fields + page_text.size(), alignof(int32_t)));
+  // The page text is taken first: it may lie in the block that is about to change.
+  char text[16];
+  const std::size_t text_length = std::min(page_text.size(), sizeof text);
+  if (text_length > 0) std::memcpy(text, page_text.data(), text_length);
+  const std::size_t fields = static_cast<std::size_t>(page.field_count) * sizeof(int32_t);
+  const std::size_t page_part = fields + text_length;
+  const bool has_block = e.text_block != nullptr;
+  const std::size_t keys = has_block ? e.key_block_size() : 0;
+  const char* old_keys = has_block ? e.key_block() : nullptr;
+  char* block;
+  if (has_block && page_part_size(e) == 0 && store.texts.extend(old_keys + keys, page_part)) {
+    // The usual case: the key texts were the last thing stored, so their block grows in
+    // place and the keys move up behind the page.
+    block = const_cast<char*>(old_keys);
+    std::memmove(block + page_part, old_keys, keys);
+  } else {
+    block = static_cast<char*>(store.texts.allocate(page_part + keys, alignof(int32_t)));
+    if (keys > 0) std::memcpy(block + page_part, old_keys, keys);
+  }
   if (fields > 0) std::memcpy(block, page.fields, fields);
-  if (!page_text.empty()) std::memcpy(block + fields, page_text.data(), page_text.size());
-  e.page_block = reinterpret_cast<const int32_t*>(block);
-  e.field_count = page.field_count;
+  if (text_length > 0) std::memcpy(block + fields, text, text_length);
+  e.text_block = reinterpret_cast<const int32_t*>(block);
+  e.field_count = static_cast<int8_t>(page.field_count);
   e.page_type = page.page_type;
-  e.page_length = static_cast<uint8_t>(page_text.size());
+  e.page_length = static_cast<uint8_t>(text_length);
 }
 
 uint16_t keep_input_name(entry_store& store, std::string_view name) {

@@ -11,6 +11,7 @@
 
 #include "base/format.h"
 #include "input/arena.h"
+#include "input/record_table.h"
 
 namespace idxfmt {
 
@@ -31,13 +32,11 @@ struct page_number {
   int16_t page_type = -9999;  // the type of the first field
 };
 
-// An entry keeps its texts in two lasting blocks so that a record stays small (a large
-// index holds millions of them): the key block holds the sort and print text of each
-// level and then the encapsulator; the page block holds the page fields and then the
-// page text as read.
+// An entry keeps its texts in one lasting block so that a record stays small (a large
+// index holds millions of them): the page fields, the page text as read, and then the
+// key block, which holds the sort and print text of each level and the encapsulator.
 struct index_entry {
-  const char* key_block = nullptr;
-  const int32_t* page_block = nullptr;
+  const int32_t* text_block = nullptr;
   // Lengths in the key block: sort 0, print 0, sort 1, print 1, ..., encapsulator.
   // When a text is longer than short_key_max, long_keys is set and the block begins
   // with all nine lengths as 16-bit values instead.
@@ -74,21 +73,37 @@ struct index_entry {
   std::string_view actual_key(int level) const { return key_text(2 * level + 1); }
   std::string_view encap_text() const { return key_text(2 * key_levels); }
   std::string_view page_text() const {
-    return {reinterpret_cast<const char*>(page_block + field_count), page_length};
+    return {reinterpret_cast<const char*>(text_block + field_count), page_length};
   }
-  const int32_t* page_fields() const { return page_block; }
+  const int32_t* page_fields() const { return text_block; }
+  // The key texts, right after the page text.
+  const char* key_block() const {
+    return reinterpret_cast<const char*>(text_block + field_count) + page_length;
+  }
+  // The bytes the key block takes.
+  std::size_t key_block_size() const {
+    std::size_t total = 0;
+    if (!long_keys) {
+      for (uint8_t n : key_lengths) total += n;
+      return total;
+    }
+    uint16_t lengths[2 * key_levels + 1];
+    std::memcpy(lengths, key_block(), sizeof lengths);
+    for (uint16_t n : lengths) total += n;
+    return sizeof lengths + total;
+  }
 
  private:
   std::string_view key_text(int k) const {
     std::size_t start = 0;
     if (!long_keys) {
       for (int i = 0; i < k; ++i) start += key_lengths[i];
-      return {key_block + start, key_lengths[k]};
+      return {key_block() + start, key_lengths[k]};
     }
     uint16_t lengths[2 * key_levels + 1];
-    std::memcpy(lengths, key_block, sizeof lengths);
+    std::memcpy(lengths, key_block(), sizeof lengths);
     for (int i = 0; i < k; ++i) start += lengths[i];
-    return {key_block + sizeof lengths + start, lengths[k]};
+    return {key_block() + sizeof lengths + start, lengths[k]};
   }
 };
 
@@ -100,7 +115,7 @@ inline bool same_key_texts(const index_entry& a, const index_entry& b) {
     if (std::memcmp(a.key_lengths, b.key_lengths, key_texts) != 0) return false;
     std::size_t total = 0;
     for (int k = 0; k < key_texts; ++k) total += a.key_lengths[k];
-    return total == 0 || std::memcmp(a.key_block, b.key_block, total) == 0;
+    return total == 0 || std::memcmp(a.key_block(), b.key_block(), total) == 0;
   }
   for (int level = 0; level < key_levels; ++level) {
     if (a.sort_key(level) != b.sort_key(level) || a.actual_key(level) != b.actual_key(level)) {
@@ -110,9 +125,9 @@ inline bool same_key_texts(const index_entry& a, const index_entry& b) {
   return true;
 }
 
-// A large index holds millions of records: the record is kept at 40 bytes, which also
+// A large index holds millions of records: the record is kept at 32 bytes, which also
 // lets one cache line hold it whole for prefetch_entry.
-static_assert(sizeof(index_entry) == 40, "index_entry grew: every entry of an index pays for it");
+static_assert(sizeof(index_entry) == 32, "index_entry grew: every entry of an index pays for it");
 
 // Asks the processor for an entry's record and the texts stored just before it, ahead
 // of their use (only a hint; the entry is not read).
@@ -131,17 +146,18 @@ class entry_list {
   index_entry& operator[](std::size_t k) { return *items_[k]; }
   const index_entry& operator[](std::size_t k) const { return *items_[k]; }
   // Appends the records of another list, with their input lines moved on by
-  // line_offset; the other list is empty afterwards.
+  // line_offset; the other list is empty afterwards and its storage given back, so that
+  // lists appended one by one never hold their records' addresses twice.
   void append(entry_list& other, int64_t line_offset) {
     for (index_entry* e : other.items_) e->set_input_line(e->input_line() + line_offset);
-    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
-    other.items_.clear();
+    items_.append(other.items_.data(), other.items_.size());
+    other.items_ = record_table();
   }
   // Hands the addresses over as the entry table; the list is empty afterwards.
-  std::vector<index_entry*> take_table() { return std::move(items_); }
+  record_table take_table() { return std::move(items_); }
 
  private:
-  std::vector<index_entry*> items_;
+  record_table items_;
 };
 
 // Everything the input stage keeps until exit: the records, their texts, the list, and
@@ -164,10 +180,12 @@ struct refusal {
   }
 };
 
-// Stores the key texts of e in one lasting block (empty texts for absent fields).
+// Stores the key texts of e in its lasting block, after its page if it has one (empty
+// texts for absent fields).
 void set_key_texts(entry_store& store, index_entry& e, const std::string_view sort[key_levels],
                    const std::string_view actual[key_levels], std::string_view encap);
-// Stores a parsed page number and its text in one lasting block.
+// Stores a parsed page number and its text at the head of e's lasting block, before its
+// key texts.
 void set_page(entry_store& store, index_entry& e, std::string_view page_text,
               const page_number& page);
 

@@ -5,33 +5,89 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace idxfmt {
 namespace {
 
-TEST(IndexEntry, TextBlocksKeepEveryField) {
-  entry_store store;
-  index_entry e;
-  const std::string_view sort[key_levels] = {"apple", "", "x", "yy"};
-  const std::string_view actual[key_levels] = {"", "Red", "", "Z"};
-  set_key_texts(store, e, sort, actual, "textbf");
-  page_number page;
-  page.fields[0] = 3;
-  page.fields[1] = -7;
-  page.field_count = 2;
-  page.page_type = 1;
-  set_page(store, e, "III-7", page);
-  for (int level = 0; level < key_levels; ++level) {
-    EXPECT_EQ(e.sort_key(level), sort[level]);
-    EXPECT_EQ(e.actual_key(level), actual[level]);
+// One block holds the page and then the keys, whichever of the two is stored first and
+// however often either is stored again: the usual order (keys, then the page) grows the
+// keys' block in place, the others take a new block.
+TEST(IndexEntry, TextBlocksKeepEveryFieldInAnyOrder) {
+  enum step { keys, page, other_page, other_keys, unrelated };
+  const std::vector<std::vector<step>> orders = {
+      {keys, page},       {page, keys},          {keys, other_page, page},
+      {keys, page, page}, {other_keys, page, keys}, {keys, unrelated, page},
+      {keys},             {page}};
+  const std::string long_text(300, 'k');
+  for (bool long_keys : {false, true}) {
+    const std::string_view first = long_keys ? std::string_view(long_text) : "apple";
+    const std::string_view sort[key_levels] = {first, "", "x", "yy"};
+    const std::string_view actual[key_levels] = {"", "Red", "", "Z"};
+    const std::string_view other[key_levels] = {"zz", "", "", ""};
+    page_number roman;
+    roman.fields[0] = 3;
+    roman.fields[1] = -7;
+    roman.field_count = 2;
+    roman.page_type = 1;
+    page_number arabic;
+    arabic.fields[0] = 12345;
+    arabic.field_count = 1;
+    arabic.page_type = 0;
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+      entry_store store;
+      index_entry e;
+      bool has_keys = false;
+      bool has_page = false;
+      for (step s : orders[o]) {
+        switch (s) {
+          case keys: set_key_texts(store, e, sort, actual, "textbf"); has_keys = true; break;
+          case other_keys: set_key_texts(store, e, other, other, ""); break;
+          case page: set_page(store, e, "III-7", roman); has_page = true; break;
+          case other_page: set_page(store, e, "12345", arabic); break;
+          case unrelated: store.texts.copy("between"); break;
+        }
+      }
+      const std::string where = "order " + std::to_string(o) + (long_keys ? " long" : " short");
+      for (int level = 0; level < key_levels; ++level) {
+        EXPECT_EQ(e.sort_key(level), has_keys ? sort[level] : "") << where;
+        EXPECT_EQ(e.actual_key(level), has_keys ? actual[level] : "") << where;
+      }
+      EXPECT_EQ(e.encap_text(), has_keys ? "textbf" : "") << where;
+      EXPECT_EQ(e.long_keys, has_keys && long_keys) << where;
+      if (!has_page) continue;
+      EXPECT_EQ(e.page_text(), "III-7") << where;
+      ASSERT_EQ(e.field_count, 2) << where;
+      EXPECT_EQ(e.page_fields()[0], 3) << where;
+      EXPECT_EQ(e.page_fields()[1], -7) << where;
+      EXPECT_EQ(e.page_type, 1) << where;
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e.page_fields()) % alignof(int32_t), 0u) << where;
+    }
   }
-  EXPECT_EQ(e.encap_text(), "textbf");
-  EXPECT_EQ(e.page_text(), "III-7");
-  EXPECT_EQ(e.field_count, 2);
-  EXPECT_EQ(e.page_fields()[0], 3);
-  EXPECT_EQ(e.page_fields()[1], -7);
-  EXPECT_EQ(e.page_type, 1);
+}
+
+// A page stored where the arena's block ends: the keys' block cannot grow there, and the
+// entry takes a block in the next one.
+TEST(IndexEntry, PageAtTheEndOfAnArenaBlock) {
+  const std::string_view sort[key_levels] = {"key", "", "", ""};
+  const std::string_view actual[key_levels] = {"", "", "", ""};
+  page_number page;
+  page.fields[0] = 9;
+  page.field_count = 1;
+  for (std::size_t fill = 0; fill < 64; ++fill) {
+    entry_store store;
+    store.texts.copy("x");  // the first block
+    // fill + 7 bytes are left in the block: room for the page or not, by fill.
+    store.texts.allocate_bytes((std::size_t{16} << 10) - 1 - fill - 7);
+    index_entry e;
+    set_key_texts(store, e, sort, actual, "");
+    set_page(store, e, "9", page);
+    EXPECT_EQ(e.sort_key(0), "key") << fill;
+    EXPECT_EQ(e.page_text(), "9") << fill;
+    EXPECT_EQ(e.page_fields()[0], 9) << fill;
+  }
 }
 
 TEST(IndexEntry, LongTextsKeepTheirWholeLength) {

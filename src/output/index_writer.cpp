@@ -254,7 +254,7 @@ void write_in_slices(writer_state& w, index_entry* const* table, std::size_t cou
   const thread_tuning& t = w.options.tuning;
   const std::size_t slice_entries =
       t.write_slice > 0 ? t.write_slice
-                        : std::max<std::size_t>(4096, count / (static_cast<std::size_t>(threads) * 4));
+                        : std::max<std::size_t>(4096, count / (static_cast<std::size_t>(threads) * 16));
   std::vector<std::unique_ptr<write_slice>> slices;
   slices.push_back(std::make_unique<write_slice>());
   for (std::size_t at = slice_entries; at < count;) {
@@ -277,28 +277,35 @@ void write_in_slices(writer_state& w, index_entry* const* table, std::size_t cou
   }
   slices.back()->to = count;
 
-  {
-    task_pool pool(threads);
-    for (auto& owned : slices) {
-      write_slice* slice = owned.get();
+  // The slices are written a wave at a time, and a wave goes out while the next one is
+  // written, so that the text of two waves at most is held at once.
+  const auto wave = static_cast<std::size_t>(threads);
+  task_pool pool(threads);
+  auto submit_wave = [&](std::size_t first) {
+    for (std::size_t k = first; k < std::min(slices.size(), first + wave); ++k) {
+      write_slice* slice = slices[k].get();
       pool.submit([&w, slice, table] { write_slice_ahead(w, *slice, table); });
     }
-    pool.wait();
-  }
-
+  };
+  submit_wave(0);
   diagnostics& d = w.d;
-  for (auto& owned : slices) {
-    write_slice& slice = *owned;
-    const int64_t lines_before = d.counters.output_lines;
-    for (const writer_log::warning& warning : slice.log.warnings) {
-      progress_ticks(d, 1000, warning.ticks_before);
-      d.counters.output_lines = lines_before + warning.output_lines;
-      output_warning(d, input_file(w.entries, *warning.entry), warning.entry->input_line(),
-                     warning.message);
+  for (std::size_t first = 0; first < slices.size(); first += wave) {
+    pool.wait();
+    submit_wave(first + wave);
+    for (std::size_t k = first; k < std::min(slices.size(), first + wave); ++k) {
+      write_slice& slice = *slices[k];
+      const int64_t lines_before = d.counters.output_lines;
+      for (const writer_log::warning& warning : slice.log.warnings) {
+        progress_ticks(d, 1000, warning.ticks_before);
+        d.counters.output_lines = lines_before + warning.output_lines;
+        output_warning(d, input_file(w.entries, *warning.entry), warning.entry->input_line(),
+                       warning.message);
+      }
+      progress_ticks(d, 1000, slice.log.ticks);
+      d.counters.output_lines = lines_before + slice.d.counters.output_lines;
+      w.out.write(slice.out.contents());
+      slices[k].reset();
     }
-    progress_ticks(d, 1000, slice.log.ticks);
-    d.counters.output_lines = lines_before + slice.d.counters.output_lines;
-    w.out.write(slice.out.contents());
   }
 }
 

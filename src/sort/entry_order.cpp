@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -50,22 +51,42 @@ namespace {
 // How many slots ahead of a comparison's operands the sort asks for their records.
 inline constexpr std::ptrdiff_t slot_lookahead = 8;
 
-// The slots of a table, with slot_lookahead spare slots before and after them that are
-// never sorted: the one-thread comparator reads the slot slot_lookahead away from an
-// operand without checking where the table ends.
+// The slots of a table, laid over the entry table's own storage: slot_lookahead spare
+// slots, the slots, and slot_lookahead spare slots again. The spares are never sorted;
+// the one-thread comparator reads the slot slot_lookahead away from an operand without
+// checking where the table ends.
 class slot_table {
  public:
-  // The spare slots hold the first entry, so that every slot names a record.
-  slot_table(std::size_t count, index_entry* spare)
-      : slots_(count + 2 * slot_lookahead, sort_slot{0, spare}), count_(count) {}
-  sort_slot* data() { return slots_.data() + slot_lookahead; }
+  // Storage for count slots and the spares around them.
+  static std::size_t bytes_for(std::size_t count) {
+    return (count + 2 * slot_lookahead) * sizeof(sort_slot);
+  }
+  slot_table(void* storage, std::size_t count)
+      : slots_(static_cast<sort_slot*>(storage) + slot_lookahead), count_(count) {}
+  sort_slot* data() { return slots_; }
   std::size_t size() const { return count_; }
-  sort_slot& operator[](std::size_t k) { return data()[k]; }
+  sort_slot& operator[](std::size_t k) { return slots_[k]; }
+  // The spares hold the first entry, so that every slot names a record.
+  void fill_spares() {
+    const sort_slot spare{0, count_ > 0 ? slots_[0].entry : nullptr};
+    std::fill(slots_ - slot_lookahead, slots_, spare);
+    std::fill(slots_ + count_, slots_ + count_ + slot_lookahead, spare);
+  }
 
  private:
-  std::vector<sort_slot> slots_;
+  sort_slot* slots_;
   std::size_t count_;
 };
+
+// Where the k-th address and the k-th slot lie in the shared storage, in bytes. A slot
+// lies above every address it is made from or made into: the slot of entry k covers the
+// addresses 2k + 16 and 2k + 17 (slot_lookahead spares of 16 bytes come first), so the
+// slots are made from the top down and the addresses from the bottom up, each element
+// read before anything is written over it.
+inline constexpr std::size_t spare_bytes = slot_lookahead * sizeof(sort_slot);
+static_assert(sizeof(sort_slot) == 2 * sizeof(index_entry*), "slots are two addresses wide");
+inline std::size_t address_at(std::size_t k) { return k * sizeof(index_entry*); }
+inline std::size_t slot_at(std::size_t k) { return spare_bytes + k * sizeof(sort_slot); }
 
 // The sort's comparator on slots, one copy per thread: it counts its own calls.
 struct slot_comparator {
@@ -187,39 +208,78 @@ void in_pieces(task_pool* pool, std::size_t count, const Work& work) {
   pool->wait();
 }
 
-slot_table make_slots(const order_context& ctx, index_entry* const* table, std::size_t count,
-                      task_pool* pool) {
+// Rounds of at least this many elements are worth handing to the pool.
+inline constexpr std::size_t round_min_on_pool = 16384;
+
+// Makes the slots over the table's storage, from the top down. A round takes the
+// addresses [low, high) whose slots all lie above address high, so that its pieces
+// may run at once; the rounds halve, and the small last ones run on this thread.
+void make_slots(const order_context& ctx, char* storage, std::size_t count, task_pool* pool) {
   const order_prefixes prefixes(ctx);
-  slot_table slots(count, count > 0 ? table[0] : nullptr);
-  in_pieces(pool, count, [&](std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to; ++k) {
-      slots[k] = sort_slot{prefixes.of(table[k]->sort_key(0)), table[k]};
+  auto make = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = to; k-- > from;) {
+      index_entry* e;
+      std::memcpy(&e, storage + address_at(k), sizeof e);
+      const sort_slot slot{prefixes.of(e->sort_key(0)), e};
+      std::memcpy(storage + slot_at(k), &slot, sizeof slot);
     }
-  });
-  return slots;
+  };
+  std::size_t high = count;
+  while (pool != nullptr && high > 2 * slot_lookahead) {
+    // address_at(high) <= slot_at(low)
+    const std::size_t low = (high - 2 * slot_lookahead + 1) / 2;
+    if (high - low < round_min_on_pool) break;
+    in_pieces(pool, high - low, [&](std::size_t from, std::size_t to) { make(low + from, low + to); });
+    high = low;
+  }
+  make(0, high);
+}
+
+// Lays the sorted entries' addresses back at the bottom of the storage, from the bottom
+// up; a round takes the slots [low, high) whose addresses all lie below slot low.
+void take_back_addresses(char* storage, std::size_t count, task_pool* pool) {
+  auto back = [storage](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      sort_slot slot;
+      std::memcpy(&slot, storage + slot_at(k), sizeof slot);
+      std::memcpy(storage + address_at(k), &slot.entry, sizeof slot.entry);
+    }
+  };
+  std::size_t low = 0;
+  while (low < count) {
+    // address_at(high) <= slot_at(low)
+    const std::size_t high = std::min(count, 2 * low + 2 * slot_lookahead);
+    if (pool != nullptr && high - low >= round_min_on_pool) {
+      in_pieces(pool, high - low, [&](std::size_t from, std::size_t to) { back(low + from, low + to); });
+    } else {
+      back(low, high);
+    }
+    low = high;
+  }
 }
 
 }  // namespace
 
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
-                  const code_page_tables& tables, std::vector<index_entry*>& table) {
+                  const code_page_tables& tables, record_table& table) {
   mirror_write(d, "Sorting entries...");
   order_context ctx{d, tables, options.german_sort, options.letter_order,
                     style.range_open, style.range_close, options.licr};
-  // A large table is sorted on several threads, which also build the slots and copy
-  // the entries back.
+  // A large table is sorted on several threads, which also make the slots and lay the
+  // addresses back.
   std::unique_ptr<task_pool> pool;
-  const int threads = sort_threads(options, table.size());
+  const std::size_t count = table.size();
+  const int threads = sort_threads(options, count);
   if (threads > 1) pool = std::make_unique<task_pool>(threads);
-  slot_table slots = make_slots(ctx, table.data(), table.size(), pool.get());
-  // The slots hold the entries while they are sorted: the table's memory is given back
-  // meanwhile, so that a large index needs one of the two at a time.
-  std::vector<index_entry*>().swap(table);
+  // The slots take the place of the addresses in the table's own storage, twice as
+  // wide; the storage grows in place to hold them.
+  auto* storage = static_cast<char*>(table.reserve_bytes(slot_table::bytes_for(count)));
+  make_slots(ctx, storage, count, pool.get());
+  slot_table slots(storage, count);
+  slots.fill_spares();
   sort_slots(d, ctx, options, slots, pool.get());
-  table.resize(slots.size());
-  in_pieces(pool.get(), slots.size(), [&](std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to; ++k) table[k] = slots[k].entry;
-  });
+  take_back_addresses(storage, count, pool.get());
+  table.release_unused();
 }
 
 int order_entries(order_context& ctx, index_entry* p, index_entry* q) {

@@ -28,10 +28,10 @@ struct order_context {
 };
 
 // Sorts the entry table in place, with the progress line and the comparison count. The
-// table's memory is given back while the sort works (a large index needs the table or
-// the sort's own copy, not both).
+// sort lays its own elements over the table's storage, so that a large index never
+// holds the table and the sort's copy at once.
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
-                  const code_page_tables& tables, std::vector<index_entry*>& table);
+                  const code_page_tables& tables, record_table& table);
 
 // The comparator's order: may mark q as a duplicate. The sort counts each call and
 // ticks the progress line.

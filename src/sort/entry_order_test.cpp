@@ -90,9 +90,9 @@ class EntryOrder : public ::testing::Test, public testing_support::memory_diagno
   }
 
   std::vector<index_entry*> sorted() {
-    std::vector<index_entry*> t = entries.table();
+    record_table t = entries.table();
     sort_entries(d, style, options, charsets.tables(), t);
-    return t;
+    return {t.begin(), t.end()};
   }
 
   static std::vector<int32_t> lines_of(const std::vector<index_entry*>& t) {

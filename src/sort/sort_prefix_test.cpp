@@ -33,7 +33,7 @@ std::string random_key(std::mt19937& rng) {
 
 struct entries_copy {
   entry_store store;
-  std::vector<index_entry*> table;
+  record_table table;
 };
 
 void build(entries_copy& c, unsigned seed, int count) {

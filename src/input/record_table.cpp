@@ -1,0 +1,92 @@
+// Storage of the entry table. On Linux the storage is an anonymous mapping that grows
+// with mremap: the pages move to the larger range as they are, so growing copies
+// nothing and never holds the old and the new array at once. Elsewhere it is a new
+// mapping and one copy. From the size of a huge page on, the mapping asks for huge
+// pages, so that a table of millions of records costs a few page faults.
+#include "input/record_table.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace idxfmt {
+
+namespace {
+
+constexpr std::size_t first_bytes = std::size_t{4} << 10;
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+void* map_bytes(std::size_t n) {
+  void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Without memory the run ends with the message for exhausted memory.
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+// Only a hint: refused, the memory works the same with more page faults.
+void advise_huge_pages([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#if defined(MADV_HUGEPAGE)
+  if (n >= huge_page) ::madvise(p, n, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
+void record_table::grow(std::size_t at_least) {
+  std::size_t bytes = std::max(bytes_ == 0 ? first_bytes : bytes_ * 2, at_least);
+  // Whole huge pages once the table is that large, whole pages before.
+  const std::size_t unit = bytes >= huge_page ? huge_page : first_bytes;
+  bytes = (bytes + unit - 1) / unit * unit;
+  void* moved = nullptr;
+  if (storage_ == nullptr) {
+    moved = map_bytes(bytes);
+  } else {
+#if defined(MREMAP_MAYMOVE)
+    moved = ::mremap(storage_, bytes_, bytes, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+#else
+    moved = map_bytes(bytes);
+    std::memcpy(moved, storage_, size_ * sizeof(index_entry*));
+    ::munmap(storage_, bytes_);
+#endif
+  }
+  advise_huge_pages(moved, bytes);
+  storage_ = moved;
+  bytes_ = bytes;
+}
+
+void record_table::append(index_entry* const* from, std::size_t count) {
+  if (count == 0) return;
+  const std::size_t need = (size_ + count) * sizeof(index_entry*);
+  if (need > bytes_) grow(need);
+  std::memcpy(items() + size_, from, count * sizeof(index_entry*));
+  size_ += count;
+}
+
+void record_table::resize(std::size_t count) {
+  const std::size_t need = count * sizeof(index_entry*);
+  if (need > bytes_) grow(need);
+  size_ = count;
+}
+
+void* record_table::reserve_bytes(std::size_t n) {
+  if (n > bytes_) grow(n);
+  return storage_;
+}
+
+void record_table::release_unused() {
+  if (storage_ == nullptr) return;
+  const std::size_t page = first_bytes;
+  const std::size_t used = (size_ * sizeof(index_entry*) + page - 1) / page * page;
+  if (used < bytes_) ::madvise(static_cast<char*>(storage_) + used, bytes_ - used, MADV_DONTNEED);
+}
+
+void record_table::release() {
+  if (storage_ != nullptr) ::munmap(storage_, bytes_);
+  storage_ = nullptr;
+  bytes_ = size_ = 0;
+}
+
+}  // namespace idxfmt
