@@ -244,7 +244,7 @@ struct pipeline {
 
   // Whether a line end can reach the index through a text that keeps no line count:
   // a key, a page, an encapsulator, a delimiter, a heading text or the indent.
-  bool uncounted_line_ends(const std::vector<index_entry*>& table) const {
+  bool uncounted_line_ends(const record_table& table) const {
     auto has = [](std::string_view text) { return text.find('\n') != std::string_view::npos; };
     for (std::string_view text :
          {std::string_view(style.delim_n), std::string_view(style.delim_r), std::string_view(style.delim_t),
