@@ -136,10 +136,7 @@ void start_key(writer_state& w) {
 // The first level at which two entries' keys differ (sort form first, then print
 // form); key_levels when all are equal. Under --licr print forms that decode alike
 // are equal: the same key typed in letters and in letter forms is one item.
-int first_difference(const writer_state& w, const index_entry& x, const index_entry& y) {
-  // Most entries of a large index repeat the keys of the one before: identical texts
-  // are equal at every level, in every mode.
-  if (same_key_texts(x, y)) return key_levels;
+int first_level_difference(const writer_state& w, const index_entry& x, const index_entry& y) {
   for (int l = 0; l < key_levels; ++l) {
     if (x.sort_key(l) != y.sort_key(l)) return l;
     if (x.actual_key(l) == y.actual_key(l)) continue;
@@ -153,12 +150,20 @@ int first_difference(const writer_state& w, const index_entry& x, const index_en
   return key_levels;
 }
 
+inline int first_difference(const writer_state& w, const index_entry& x, const index_entry& y) {
+  // Most entries of a large index repeat the keys of the one before: identical texts
+  // are equal at every level, in every mode.
+  if (same_key_texts(x, y)) return key_levels;
+  return first_level_difference(w, x, y);
+}
+
 // The entry becomes the current one, the one before it the previous one.
 void take_entry(writer_state& w, const index_entry& entry) {
   const style_params& s = w.style;
   w.previous_entry = w.current_entry;
   w.current_entry = &entry;
-  w.current_encap = entry.encap_text();
+  w.current_encap_text = entry.encap_text();
+  w.current_encap = w.current_encap_text;
   w.current_marks = range_marks_of(w.current_encap, s.range_open, s.range_close);
   if (w.current_marks.opens || w.current_marks.closes) w.current_encap.remove_prefix(1);
 }
@@ -181,7 +186,11 @@ void process_entry(writer_state& w, const index_entry& entry) {
       add_page(w);
     }
   }
-  check_range_marks(w);
+  // Only a range operator, or an encapsulator inside an open range, has anything to check.
+  if (w.current_marks.opens || w.current_marks.closes ||
+      (w.in_explicit_range && !w.current_encap_text.empty())) {
+    check_range_marks(w);
+  }
 }
 
 void tick(writer_state& w) {

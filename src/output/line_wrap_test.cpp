@@ -18,10 +18,19 @@ using writer_testing::writer_fixture;
 struct wrap_fixture : writer_fixture {
   writer_state w{d, style, options, tables, entries.store(), out};
 
-  // line_buffer and page_buffer of the given lengths; line_max at their sum + slack.
+  std::size_t group_start = 0;
+
+  // A page group formatted after the line.
+  void set_group(std::string_view group) {
+    group_start = w.line_buffer.size();
+    w.line_buffer.append(group);
+  }
+  void wrap(bool last) { wrap_line(w, group_start, last); }
+
+  // A line and a page group of the given lengths; line_max at their sum + slack.
   void prepare(std::size_t line_len, std::size_t page_len, int32_t slack) {
     w.line_buffer.assign(line_len, 'x');
-    w.page_buffer.assign(page_len, 'p');
+    set_group(std::string(page_len, 'p'));
     style.line_max = static_cast<int32_t>(line_len + page_len) + slack;
   }
 };
@@ -30,7 +39,7 @@ TEST(LineWrap, MeasureEqualToLineMaxFits) {
   for (bool last : {true, false}) {
     wrap_fixture f;
     f.prepare(10, 5, 0);
-    wrap_line(f.w, last);
+    f.wrap(last);
     EXPECT_EQ(f.d.counters.output_lines, 0) << last;
     if (last) {
       EXPECT_EQ(f.out.contents(), std::string(10, 'x') + "ppppp");
@@ -52,9 +61,9 @@ TEST(LineWrap, Utf8MeasuresCharacters) {
     f.w.line_buffer.clear();
     for (int k = 0; k < 10; ++k) f.w.line_buffer += "ж";
     f.w.line_buffer += "\xFF";
-    f.w.page_buffer = "é5";
+    f.set_group("é5");
     f.style.line_max = 11 + 2 + slack;  // 24 bytes in all
-    wrap_line(f.w, true);
+    f.wrap(true);
     EXPECT_EQ(f.d.counters.output_lines, slack == 0 ? 0 : 1) << slack;
   }
 }
@@ -68,9 +77,9 @@ TEST(LineWrap, Utf8AccentsTakeNoColumn) {
       f.tables = builtin_tables(code_page::utf8);
       f.w.line_buffer.clear();
       for (int k = 0; k < 10; ++k) f.w.line_buffer += e;
-      f.w.page_buffer = std::string(e) + "5";
+      f.set_group(std::string(e) + "5");
       f.style.line_max = 10 + 2 + slack;
-      wrap_line(f.w, true);
+      f.wrap(true);
       EXPECT_EQ(f.d.counters.output_lines, slack == 0 ? 0 : 1) << e << " " << slack;
     }
   }
@@ -110,10 +119,38 @@ TEST(LineWrap, RunningCountEqualsWholeCount) {
   }
 }
 
+// The line keeps exactly the bytes a string would: texts of every short length (each
+// copied its own way) appended across growths of the storage, and the front of the
+// line replaced by shorter, equal and longer texts.
+TEST(LineText, KeepsTheBytesAStringKeeps) {
+  line_text line;
+  std::string model;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string piece;
+    for (std::size_t k = 0; k < n; ++k) piece += static_cast<char>('a' + (n + k) % 26);
+    line.append(piece);
+    model += piece;
+    ASSERT_EQ(line.view(), model) << n;
+  }
+  ASSERT_GT(model.size(), 64u);  // grown past its first storage
+  for (std::size_t front : {std::size_t{0}, std::size_t{3}, std::size_t{100}, model.size()}) {
+    for (const std::string& text : {std::string(), std::string(3, ' '), std::string(200, '\t')}) {
+      line.assign(model);
+      line.replace_front(front, text);
+      EXPECT_EQ(line.view(), text + model.substr(front)) << front << " " << text.size();
+    }
+  }
+  line.clear();
+  EXPECT_EQ(line.view(), "");
+  line.assign(5, 'x');
+  line += "yz";
+  EXPECT_EQ(line.view(), "xxxxxyz");
+}
+
 TEST(LineWrap, OneMoreCharacterBreaksAtEndOfItem) {
   wrap_fixture f;
   f.prepare(10, 5, -1);
-  wrap_line(f.w, true);
+  f.wrap(true);
   EXPECT_EQ(f.out.contents(), std::string(10, 'x') + "\n" + std::string(16, ' ') + "ppppp");
   EXPECT_EQ(f.d.counters.output_lines, 1);
   EXPECT_EQ(f.w.continuation_indent, 16);
@@ -122,7 +159,7 @@ TEST(LineWrap, OneMoreCharacterBreaksAtEndOfItem) {
 TEST(LineWrap, OneMoreCharacterBreaksBeforeMorePages) {
   wrap_fixture f;
   f.prepare(10, 5, -1);
-  wrap_line(f.w, false);
+  f.wrap(false);
   EXPECT_EQ(f.out.contents(), std::string(10, 'x') + "\n");
   EXPECT_EQ(f.w.line_buffer.view(), std::string(16, ' ') + "ppppp, ");
   EXPECT_EQ(f.d.counters.output_lines, 1);
@@ -137,14 +174,14 @@ TEST(LineWrap, ContinuationLineCountsIndentTwice) {
   f.style.indent_length = 4;
   f.w.continuation_indent = 4;
   f.w.line_buffer = "    1, ";  // 7 bytes + 4 indent
-  f.w.page_buffer = "22";       // measure 13
+  f.set_group("22");           // measure 13
   f.style.line_max = 13;
-  wrap_line(f.w, false);
+  f.wrap(false);
   EXPECT_EQ(f.d.counters.output_lines, 0);
   EXPECT_EQ(f.w.line_buffer.view(), "    1, 22, ");
-  f.w.page_buffer = "3";  // measure 11 + 1 + 4 = 16
+  f.set_group("3");  // measure 11 + 1 + 4 = 16
   f.style.line_max = 15;
-  wrap_line(f.w, true);
+  f.wrap(true);
   EXPECT_EQ(f.out.contents(), "    1, 22, \n    3");
   EXPECT_EQ(f.d.counters.output_lines, 1);
 }
@@ -155,7 +192,7 @@ TEST(LineWrap, StyleIndentAndDelimiter) {
   f.style.indent_length = 8;
   f.style.delim_n = "; ";
   f.prepare(10, 5, -1);
-  wrap_line(f.w, false);
+  f.wrap(false);
   EXPECT_EQ(f.w.line_buffer.view(), "\tppppp; ");
   EXPECT_EQ(f.w.continuation_indent, 8);
 }

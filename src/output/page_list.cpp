@@ -19,15 +19,13 @@ int64_t page_distance(const index_entry& a, const index_entry& b) {
   return static_cast<int64_t>(b.page_fields()[last]) - a.page_fields()[last];
 }
 
-// Wraps the text in page_buffer in the encapsulator command:
-// encap_prefix + encap + encap_infix + text + encap_suffix.
-static void wrap_in_encap(writer_state& w, std::string_view encap) {
+// An encapsulated group is encap_prefix + encap + encap_infix + pages + encap_suffix:
+// the part before the pages, then the part after them.
+static void open_encap(writer_state& w, std::string_view encap) {
   const style_params& s = w.style;
-  std::string& buf = w.page_buffer;
-  buf.insert(0, s.encap_infix);
-  buf.insert(0, encap);
-  buf.insert(0, s.encap_prefix);
-  buf.append(s.encap_suffix);
+  w.line_buffer.append(s.encap_prefix);
+  w.line_buffer.append(encap);
+  w.line_buffer.append(s.encap_infix);
 }
 
 void add_page(writer_state& w) {
@@ -44,11 +42,13 @@ void add_page(writer_state& w) {
     if (w.in_explicit_range) {
       // A page inside an open range with an encapsulator of its own is listed by
       // itself as well, before the range that contains it.
-      std::string_view e = cur.encap_text();
+      std::string_view e = w.current_encap_text;
       if (!e.empty() && !w.current_marks.closes && e != w.pending_encap) {
-        w.page_buffer.assign(cur.page_text());
-        wrap_in_encap(w, e);
-        wrap_line(w, false);
+        const std::size_t group_start = w.line_buffer.size();
+        open_encap(w, e);
+        w.line_buffer.append(cur.page_text());
+        w.line_buffer.append(w.style.encap_suffix);
+        wrap_line(w, group_start, false);
       }
       w.range_merged = true;
     }
@@ -72,40 +72,52 @@ void flush_pages(writer_state& w, bool last) {
   std::string_view first = w.pending_first->page_text();
   std::string_view final_page = w.pending_last->page_text();
   int64_t d = page_distance(*w.pending_first, *w.pending_last);
-  std::string& buf = w.page_buffer;
+  line_text& line = w.line_buffer;
 
-  buf.assign(first);
+  // The group is formatted after the line, and measured there.
+  const std::size_t group_start = line.size();
+  // The encapsulator wraps the whole group: one page, the pair, or the range.
+  const bool encapsulated = !w.pending_encap.empty();
+  if (encapsulated) open_encap(w, w.pending_encap);
+  line.append(first);
   if (d == 0) {
     w.range_merged = false;
   } else if (!w.range_merged && d <= (s.suffix_2p.empty() ? 1 : 0)) {
     // Two consecutive pages of an implicit range are listed as two pages.
-    buf.append(s.delim_n);
-    buf.append(final_page);
+    line.append(s.delim_n);
+    line.append(final_page);
   } else {
     if (d == 1 && !s.suffix_2p.empty()) {
-      buf.append(s.suffix_2p);
+      line.append(s.suffix_2p);
     } else if (d == 2 && !s.suffix_3p.empty()) {
-      buf.append(s.suffix_3p);
+      line.append(s.suffix_3p);
     } else if (d >= 2 && !s.suffix_mp.empty()) {
-      buf.append(s.suffix_mp);
+      line.append(s.suffix_mp);
     } else {
-      buf.append(s.delim_r);
-      buf.append(final_page);
+      line.append(s.delim_r);
+      line.append(final_page);
     }
     w.range_merged = false;
   }
-  // The encapsulator wraps the whole group: one page, the pair, or the range.
-  if (!w.pending_encap.empty()) wrap_in_encap(w, w.pending_encap);
-  wrap_line(w, last);
+  if (encapsulated) line.append(s.encap_suffix);
+  wrap_line(w, group_start, last);
+}
+
+// A warning text that names a range operator, formatted on first use.
+static const std::string& operator_message(std::string& kept, std::string_view text, char op) {
+  if (kept.empty()) kept = format(text, op);
+  return kept;
 }
 
 void check_range_marks(writer_state& w) {
   const index_entry& cur = *w.current_entry;
-  std::string_view e = cur.encap_text();
+  std::string_view e = w.current_encap_text;
   if (w.current_marks.opens) {
     if (w.in_explicit_range) {
       // The range stays open from its first opener.
-      output_warning(w, cur, format("Extra range opening operator %c.\n", w.style.range_open));
+      output_warning(w, cur,
+                     operator_message(w.extra_open_message, "Extra range opening operator %c.\n",
+                                      w.style.range_open));
     } else {
       w.in_explicit_range = true;
       w.range_opener = &cur;
@@ -119,7 +131,9 @@ void check_range_marks(writer_state& w) {
             w, cur, format("Range closing operator has an inconsistent encapsulator %s.\n", rest));
       }
     } else {
-      output_warning(w, cur, format("Unmatched range closing operator %c.\n", w.style.range_close));
+      output_warning(w, cur,
+                     operator_message(w.unmatched_close_message,
+                                      "Unmatched range closing operator %c.\n", w.style.range_close));
     }
   } else if (!e.empty() && e != w.pending_encap && w.in_explicit_range) {
     output_warning(w, cur, format("Inconsistent page encapsulator %s within range.\n", e));
@@ -128,7 +142,8 @@ void check_range_marks(writer_state& w) {
 
 void report_open_range(writer_state& w) {
   output_warning(w, *w.range_opener,
-                 format("Unmatched range opening operator %c.\n", w.style.range_open));
+                 operator_message(w.unmatched_open_message, "Unmatched range opening operator %c.\n",
+                                  w.style.range_open));
 }
 
 }  // namespace idxfmt

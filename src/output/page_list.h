@@ -18,7 +18,7 @@ int64_t page_distance(const index_entry& a, const index_entry& b);
 // group, or writes the group into the line and starts a new one with this page.
 void add_page(writer_state& w);
 
-// Formats the pending group into page_buffer and places it on the line. last: no
+// Formats the pending group after the line and places it there (wrap_line). last: no
 // further page of the item follows.
 void flush_pages(writer_state& w, bool last);
 

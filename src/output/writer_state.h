@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,37 +23,93 @@ namespace idxfmt {
 // measuring the line after each page group costs only the bytes added since the last
 // measure, not the whole line again (one key with many thousands of pages and a large
 // line_max would otherwise take time that grows with the square of its pages).
+// The line grows by many short texts (a page, a delimiter), so it keeps its own
+// storage and copies a short text with a few loads and stores instead of a call.
 class line_text {
  public:
+  line_text() = default;
+  line_text(const line_text&) = delete;
+  line_text& operator=(const line_text&) = delete;
+
   void assign(std::string_view text) {
-    text_.assign(text);
-    counted_bytes_ = 0;
-    counted_chars_ = 0;
+    size_ = 0;
+    restart_count();
+    append(text);
   }
   void assign(std::size_t n, char c) { assign(std::string(n, c)); }
   line_text& operator=(std::string_view text) {
     assign(text);
     return *this;
   }
-  void append(std::string_view text) { text_.append(text); }
+  void append(std::string_view text) {
+    if (text.size() > capacity_ - size_) grow(text.size());
+    copy_bytes(data_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
   line_text& operator+=(std::string_view text) {
     append(text);
     return *this;
   }
-  void clear() { assign(std::string_view()); }
-  void reserve(std::size_t n) { text_.reserve(n); }
+  // Puts text in place of the first n bytes; the rest moves along after it.
+  void replace_front(std::size_t n, std::string_view text);
+  void clear() {
+    size_ = 0;
+    restart_count();
+  }
+  void reserve(std::size_t n) {
+    if (n > capacity_) grow(n - size_);
+  }
 
-  std::size_t size() const { return text_.size(); }
-  std::string_view view() const { return text_; }
-  operator std::string_view() const { return text_; }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  operator std::string_view() const { return view(); }
 
   // The number of characters in the line: bytes in the 8-bit sets, UTF-8 characters
   // (combining accents not counted) in the utf8 set, exactly as char_count gives them
   // for the whole line.
-  std::size_t chars(const code_page_tables& t);
+  std::size_t chars(const code_page_tables& t) { return chars(t, size_); }
+  // The same for the first end bytes of the line. Between two restarts of the count,
+  // end must not go down.
+  std::size_t chars(const code_page_tables& t, std::size_t end);
 
  private:
-  std::string text_;
+  // Copies n bytes; a short text takes two overlapping loads and stores.
+  static void copy_bytes(char* to, const char* from, std::size_t n) {
+    if (n >= 16) {
+      std::memcpy(to, from, n);
+    } else if (n >= 8) {
+      copy_overlapping<uint64_t>(to, from, n);
+    } else if (n >= 4) {
+      copy_overlapping<uint32_t>(to, from, n);
+    } else if (n > 0) {
+      const char first = from[0];
+      const char middle = from[n / 2];
+      const char last = from[n - 1];
+      to[0] = first;
+      to[n / 2] = middle;
+      to[n - 1] = last;
+    }
+  }
+  // n bytes, sizeof(Word) <= n <= 2 * sizeof(Word): the first and the last word.
+  template <class Word>
+  static void copy_overlapping(char* to, const char* from, std::size_t n) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+  }
+  // Makes room for at least more bytes after the line, keeping the line.
+  void grow(std::size_t more);
+  void restart_count() {
+    counted_bytes_ = 0;
+    counted_chars_ = 0;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
   // The first counted_bytes_ bytes hold counted_chars_ characters. Counting stops
   // short of the last bytes, whose character may still be completed by the next text.
   std::size_t counted_bytes_ = 0;
@@ -83,7 +141,6 @@ struct writer_state {
         entries(entries_in),
         out(out_in) {
     line_buffer.reserve(2048);
-    page_buffer.reserve(2048);
   }
 
   // What the pass reads and where it writes; output_lines and output_warnings live in
@@ -100,6 +157,7 @@ struct writer_state {
   int item_level = 0;      // first level where the keys differ; 4 when all are equal
   uint32_t group = 0;      // the group letter of current_entry's key (charset/collation.h)
   int previous_level = 0;  // item_level as it was before the current entry
+  std::string_view current_encap_text;  // the current entry's encapsulator as written
   std::string_view current_encap;  // without a leading range-open or range-close
   range_marks current_marks;       // what that leading byte was
 
@@ -112,11 +170,18 @@ struct writer_state {
   const index_entry* range_opener = nullptr;
   bool range_merged = false;  // pages were joined while an explicit range was open
 
-  // Grown as long texts need, and reused: assigning keeps the capacity, so once the
-  // longest line has been seen nothing more is allocated.
-  line_text line_buffer;    // the unfinished output line: item text, then pages
-  std::string page_buffer;  // the latest formatted page group
+  // The unfinished output line: item text, then pages; each page group is formatted at
+  // its end and measured there (line_wrap.h). Grown as long lines need, and reused:
+  // assigning keeps the capacity, so once the longest line has been seen nothing more
+  // is allocated.
+  line_text line_buffer;
   int32_t continuation_indent = 0;  // indent_length after a break inside the item
+
+  // The warnings about range operators name the style's operator characters: each
+  // text is formatted when first needed and kept for the rest of the pass.
+  std::string extra_open_message;
+  std::string unmatched_close_message;
+  std::string unmatched_open_message;
 
   // A slice written ahead of time logs its warnings and ticks here instead.
   writer_log* log = nullptr;
