@@ -1,0 +1,44 @@
+// Message formatting: texts copied between conversions, every conversion, and the
+// edge cases of the format text itself.
+#include "base/format.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace idxfmt {
+namespace {
+
+TEST(Format, ConversionsAndPlainText) {
+  EXPECT_EQ(format("plain text, no conversion\n"), "plain text, no conversion\n");
+  EXPECT_EQ(format(""), "");
+  EXPECT_EQ(format("## Warning (input = %s, line = %d; output = %s, line = %d):\n   -- %s",
+                   "a.idx", 12, "a.ind", int64_t{3}, "Extra.\n"),
+            "## Warning (input = a.idx, line = 12; output = a.ind, line = 3):\n   -- Extra.\n");
+  EXPECT_EQ(format("%s%s", "ab", ""), "ab");
+  EXPECT_EQ(format("[%c]", '|'), "[|]");
+  EXPECT_EQ(format("[%c]", 65), "[A]");  // an integer under %c is the byte of that value
+  EXPECT_EQ(format("%d %ld %d", 0, -17L, LLONG_MIN), "0 -17 -9223372036854775808");
+  EXPECT_EQ(format("%d", LLONG_MAX), "9223372036854775807");
+  // A text is bytes: a zero byte and high bytes are copied as they are.
+  EXPECT_EQ(format("<%s>", std::string_view("a\0\xFF", 3)), std::string("<a\0\xFF>", 5));
+}
+
+TEST(Format, EdgesOfTheFormatText) {
+  EXPECT_EQ(format("100%%"), "100%");
+  EXPECT_EQ(format("%%%d%%", 5), "%5%");
+  EXPECT_EQ(format("ends in %"), "ends in %");
+  EXPECT_EQ(format("%"), "%");
+  // A conversion without an argument writes nothing.
+  EXPECT_EQ(format("a%sb%dc"), "abc");
+  EXPECT_EQ(format("%s and %s", "one"), "one and ");
+  // "l" is passed over only when a conversion letter follows it.
+  EXPECT_EQ(format("x%l", 7), "x7");
+  EXPECT_EQ(format("%ld|", 8), "8|");
+  // Arguments beyond the conversions are not written.
+  EXPECT_EQ(format("%s.", "a", "b"), "a.");
+}
+
+}  // namespace
+}  // namespace idxfmt
