@@ -137,12 +137,16 @@ std::string_view input_bytes::view() const {
   return copy_;
 }
 
-void input_bytes::release_before(std::size_t n) {
-  if (map_ == nullptr) return;
-  long page = ::sysconf(_SC_PAGESIZE);
-  std::size_t whole = page > 0 ? n / static_cast<std::size_t>(page) * static_cast<std::size_t>(page) : 0;
-  // The pages come back from the file should they be read again.
-  if (whole > 0) ::madvise(map_, whole, MADV_DONTNEED);
+void input_bytes::release(std::size_t from, std::size_t to) {
+  if (map_ == nullptr || to > size_) return;
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const auto page = static_cast<std::size_t>(page_size);
+  // Whole pages from the one where from lies: a page that another reader still reads
+  // only comes back from the file.
+  const std::size_t first = from / page * page;
+  const std::size_t last = to / page * page;
+  if (first < last) ::madvise(static_cast<char*>(map_) + first, last - first, MADV_DONTNEED);
 }
 
 int create_output_file(const std::string& path) {

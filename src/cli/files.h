@@ -36,8 +36,10 @@ class input_bytes {
   // Opens and maps (or reads) path; false when it cannot be read or is a directory.
   bool load(const std::string& path);
   std::string_view view() const;
-  // The first n bytes will not be read again.
-  void release_before(std::size_t n);
+  // Gives the mapped pages of bytes [from, to) back to the system, from the page that
+  // holds from to the last whole one; should they be read again, they come back from
+  // the file. Safe from any thread.
+  void release(std::size_t from, std::size_t to);
   void clear();
 
  private:

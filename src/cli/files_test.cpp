@@ -171,5 +171,24 @@ TEST(FileAccessDeathTest, InputTruncatedWhileScanned) {
   EXPECT_EQ(listing(), (std::vector<std::string>{"doc.idx", "doc.ind"}));
 }
 
+// Bytes given back are read again from the file, whatever range is given back, however
+// often, and from a mapping or a copy alike; ranges that are not whole pages give back
+// only their whole pages.
+TEST(FileAccess, GivenBackBytesReadTheSame) {
+  scratch_dir dir;
+  std::string raw;
+  for (int k = 0; raw.size() < 5 * 4096 + 123; ++k) raw += "\\indexentry{key" + std::to_string(k) + "}{1}\n";
+  dir.write("doc.idx", raw);
+  input_bytes bytes;
+  ASSERT_TRUE(bytes.load(dir.path() + "/doc.idx"));
+  const std::size_t n = raw.size();
+  const std::pair<std::size_t, std::size_t> ranges[] = {
+      {0, 4096}, {100, 9000}, {4096, 3 * 4096}, {0, n}, {n - 10, n}, {5000, 5000}, {0, n + 1}};
+  for (const auto& [from, to] : ranges) {
+    bytes.release(from, to);
+    EXPECT_EQ(bytes.view(), raw) << from << ".." << to;
+  }
+}
+
 }  // namespace
 }  // namespace idxfmt

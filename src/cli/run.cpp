@@ -81,8 +81,8 @@ void refuse_overwriting_inputs(const run& r, bool output_named, bool transcript_
 // Scans one input file, giving its mapped bytes back as they are scanned.
 void scan_file(run& r, std::string_view name, input_bytes& source) {
   scan_release release;
-  release.release = [](void* context, std::size_t consumed) {
-    static_cast<input_bytes*>(context)->release_before(consumed);
+  release.release = [](void* context, std::size_t from, std::size_t to) {
+    static_cast<input_bytes*>(context)->release(from, to);
   };
   release.context = &source;
   r.builder.scan(source.view(), name, release);

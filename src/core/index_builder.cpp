@@ -31,10 +31,10 @@ void index_builder::scan(std::string_view bytes, std::string_view name, scan_rel
     scan_release caller;
   } progress{reading_survey(bytes), release};
   scan_release surveyed;
-  surveyed.release = [](void* context, std::size_t consumed) {
+  surveyed.release = [](void* context, std::size_t from, std::size_t to) {
     auto* p = static_cast<scan_progress*>(context);
-    p->survey.advance(consumed);
-    if (p->caller.release != nullptr) p->caller.release(p->caller.context, consumed);
+    p->survey.advance(to);
+    if (p->caller.release != nullptr) p->caller.release(p->caller.context, from, to);
   };
   surveyed.context = &progress;
   // Under -utf8 a key's first character beyond ASCII may make it a symbol key.
@@ -48,10 +48,11 @@ void index_builder::scan(std::string_view bytes, std::string_view name, scan_rel
       survey = std::thread([&progress, &bytes] {
         constexpr std::size_t step = std::size_t{4} << 20;
         for (std::size_t at = 0; at < bytes.size();) {
+          const std::size_t from = at;
           at = std::min(bytes.size(), at + step);
           progress.survey.advance(at);
           const scan_release& caller = progress.caller;
-          if (caller.release != nullptr) caller.release(caller.context, at);
+          if (caller.release != nullptr) caller.release(caller.context, from, at);
         }
       });
     } catch (const std::system_error&) {

@@ -62,6 +62,7 @@ struct raw_scanner {
   scan_release release;
   const unsigned char* begin = p;
   std::ptrdiff_t next_release = release_every;
+  std::size_t released = 0;  // the bytes given back so far
 
   // The input's place among the inputs, as every record of it refers to it, and its
   // name and current line for index error heads.
@@ -342,7 +343,9 @@ struct raw_scanner {
           if (c == end_of_input) return;
           if (c == '\n') break;
           if (release.release != nullptr && p - begin >= next_release) {
-            release.release(release.context, static_cast<std::size_t>(p - 1 - begin));
+            const auto consumed = static_cast<std::size_t>(p - 1 - begin);
+            release.release(release.context, released, consumed);
+            released = consumed;
             next_release = (p - begin) + release_every;
           }
           ++d.counters.file_entries;
@@ -433,7 +436,7 @@ struct scan_piece {
 // on. Returns the number of lines read.
 int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_options& options,
                        entry_store& store, std::string_view bytes, uint16_t index,
-                       std::string_view name, int threads) {
+                       std::string_view name, int threads, scan_release release) {
   const auto* base = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   const std::size_t piece_bytes =
@@ -466,6 +469,11 @@ int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
     scanner.scan();
     piece.stopped = scanner.p;
     piece.lines = scanner.line;
+    // The piece's bytes stay readable: a scan again in order reads them anew.
+    if (release.release != nullptr) {
+      release.release(release.context, static_cast<std::size_t>(piece.start - base),
+                      static_cast<std::size_t>(piece.stopped - base));
+    }
   };
   {
     task_pool pool(threads);
@@ -529,7 +537,8 @@ int64_t scan_index_file(diagnostics& d, const style_params& style, const run_opt
   const std::string_view name = store.input_names[index];
   int64_t lines;
   if (scan_in_pieces_pays(options, bytes.size())) {
-    lines = scan_in_pieces(d, style, options, store, bytes, index, name, run_threads(options));
+    lines = scan_in_pieces(d, style, options, store, bytes, index, name, run_threads(options),
+                           release);
   } else {
     raw_scanner scanner(d, style, options, store, bytes, index, name);
     scanner.release = release;

@@ -14,12 +14,13 @@ namespace idxfmt {
 // Lets the caller give back the memory of the input bytes already scanned (a mapped
 // file of hundreds of megabytes): release(context, n) says the first n bytes are done.
 struct scan_release {
-  void (*release)(void* context, std::size_t consumed) = nullptr;
+  // The bytes [from, to) of the input will not be read again by the one who says so.
+  void (*release)(void* context, std::size_t from, std::size_t to) = nullptr;
   void* context = nullptr;
 };
 
-// Whether an input of size bytes is scanned in pieces on several threads (it then
-// gives nothing back through scan_release while it is scanned).
+// Whether an input of size bytes is scanned in pieces on several threads (each piece
+// then gives its bytes back through scan_release when it is scanned, from its thread).
 bool scan_in_pieces_pays(const run_options& options, std::size_t size);
 
 // Scans one whole input (a file's bytes or standard input's), as text: a carriage

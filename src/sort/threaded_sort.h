@@ -105,8 +105,22 @@ class threaded_sort {
       decltype(C::mark(std::declval<const T&>())) previous;
     };
     std::vector<mark_record> marks;
-    // Where each element from `touched` on went, as its distance down.
-    std::vector<uint32_t> moved;
+    // Where each element from `touched` on went, as its distance down: a byte each
+    // (the insertion pass moves elements a few places), and the distances of 255 and
+    // more, with their positions, apart.
+    std::vector<uint8_t> moved;
+    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> moved_far;
+
+    void record_move(std::ptrdiff_t k, std::ptrdiff_t distance) {
+      if (distance >= 255) moved_far.emplace_back(k, distance);
+      moved.push_back(static_cast<uint8_t>(distance >= 255 ? 255 : distance));
+    }
+    std::ptrdiff_t distance_moved(std::ptrdiff_t k) const {
+      const uint8_t d = moved[static_cast<std::size_t>(k - touched)];
+      if (d < 255) return d;
+      auto far = std::lower_bound(moved_far.begin(), moved_far.end(), std::make_pair(k, std::ptrdiff_t{0}));
+      return far->second;
+    }
   };
 
   // Splits the range as sort_table does; sides large enough become tasks, the rest is
@@ -253,7 +267,7 @@ class threaded_sort {
           return;
         }
       }
-      if (c.touched >= 0) c.moved.push_back(static_cast<uint32_t>(k - (p + 1)));
+      if (c.touched >= 0) c.record_move(k, k - (p + 1));
       if (p + 1 != k) move_down(a, k, p + 1);
     }
     c.done = c.t;
@@ -285,7 +299,7 @@ class threaded_sort {
     }
     // Undo the moves of the elements from `from` on, last first, then their marks.
     for (std::ptrdiff_t k = c.done - 1; k >= from; --k) {
-      const std::ptrdiff_t to = k - c.moved[static_cast<std::size_t>(k - c.touched)];
+      const std::ptrdiff_t to = k - c.distance_moved(k);
       if (to == k) continue;
       T moving = std::move(a_[to]);
       for (std::ptrdiff_t q = to; q < k; ++q) a_[q] = std::move(a_[q + 1]);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -153,6 +156,75 @@ TEST(ThreadedSort, RedoneChunksMatchTheSerialPass) {
       EXPECT_EQ(sort_once(records, 4, &cuts), serial) << "round " << round << ", chunk " << chunk;
     }
   }
+}
+
+// A comparator that calls every pair equal for its first `equal_calls` calls (the
+// partitioning, which then leaves the table as it was) and orders by key after that, so
+// that the insertion pass moves elements hundreds of places.
+struct late_order_comparator {
+  std::atomic<int64_t>* calls = nullptr;
+  int64_t equal_calls = 0;
+  int64_t count = 0;
+
+  int order(record* const& p, record* const& q, bool&) const {
+    if (calls->fetch_add(1) < equal_calls) return 0;
+    return p->key < q->key ? -1 : (p->key > q->key ? 1 : 0);
+  }
+  int operator()(record* const& p, record* const& q) {
+    ++count;
+    bool unused = false;
+    return order(p, q, unused);
+  }
+  static bool marked(record* const&) { return false; }
+  static bool mark(record* const&) { return false; }
+  static void unmark(record* const&, bool) {}
+  static bool same(record* const& x, record* const& y) { return x == y; }
+  void limit(record* const*, record* const*) {}
+};
+
+// Chunks of the insertion pass whose elements move far (255 places and more) and whose
+// guess then fails: the element before each chunk changes when the chunk before it is
+// settled, so every far move is undone and the chunk inserted again in order.
+TEST(ThreadedSort, FarMovesAreUndoneExactly) {
+  constexpr int n = 3001;
+  constexpr std::ptrdiff_t chunk = 600;
+  // Each chunk (1, 601, 1201, ...) holds keys above every key before it, shuffled.
+  std::mt19937 rng(255);
+  std::vector<record> records;
+  for (int k = 0; k < n; ++k) {
+    const int block = k == 0 ? 0 : (k - 1) / static_cast<int>(chunk);
+    records.push_back({block * 100000 + static_cast<int>(rng() % 90000u), 0, k});
+  }
+  // The partitioning's calls: everything the sort of equal records makes, less the
+  // insertion pass's (3 for the sentinel, then one for each element after the first).
+  std::atomic<int64_t> calls{0};
+  late_order_comparator all_equal{&calls, INT64_MAX};
+  std::vector<record> copy = records;
+  std::vector<record*> table;
+  for (record& r : copy) table.push_back(&r);
+  sort_table(table.data(), table.size(), all_equal);
+  const int64_t partition_calls = all_equal.count - 3 - (n - 1);
+
+  auto sorted_ids = [&](int threads) {
+    std::vector<record> mine = records;
+    std::vector<record*> t;
+    for (record& r : mine) t.push_back(&r);
+    calls = 0;
+    late_order_comparator cmp{&calls, partition_calls};
+    int64_t count;
+    if (threads == 1) {
+      sort_table(t.data(), t.size(), cmp);
+      count = cmp.count;
+    } else {
+      task_pool pool(threads);
+      count = sort_table_threaded(t.data(), t.size(), cmp, pool, sort_cuts{4, chunk, true});
+    }
+    std::vector<int> ids;
+    for (record* r : t) ids.push_back(r->id);
+    return std::make_pair(ids, count);
+  };
+  const auto serial = sorted_ids(1);
+  for (int threads : {2, 8}) EXPECT_EQ(sorted_ids(threads), serial) << threads << " threads";
 }
 
 }  // namespace
