@@ -32,11 +32,14 @@ void add_page(writer_state& w) {
   const index_entry& cur = *w.current_entry;
   int64_t d = page_distance(*w.pending_last, cur);
   bool same_type = w.previous_entry->page_type == cur.page_type;
-  bool same_encap = w.current_encap == w.pending_encap;
 
-  bool joins = same_type && d != -1 &&
-               ((d == 0 && same_encap) || (w.options.implicit_ranges && d == 1 && same_encap) ||
-                w.in_explicit_range);
+  // The page joins the group: inside an open range, or as the same page or the next
+  // one (with implicit ranges) under the same encapsulator.
+  bool joins = false;
+  if (same_type && d != -1) {
+    joins = w.in_explicit_range ||
+            ((d == 0 || (w.options.implicit_ranges && d == 1)) && w.current_encap == w.pending_encap);
+  }
   if (joins) {
     w.pending_last = &cur;
     if (w.in_explicit_range) {
@@ -70,8 +73,9 @@ void add_page(writer_state& w) {
 void flush_pages(writer_state& w, bool last) {
   const style_params& s = w.style;
   std::string_view first = w.pending_first->page_text();
-  std::string_view final_page = w.pending_last->page_text();
-  int64_t d = page_distance(*w.pending_first, *w.pending_last);
+  // A group of one page, the most frequent, spans no distance.
+  const bool one_page = w.pending_first == w.pending_last;
+  int64_t d = one_page ? 0 : page_distance(*w.pending_first, *w.pending_last);
   line_text& line = w.line_buffer;
 
   // The group is formatted after the line, and measured there.
@@ -85,7 +89,7 @@ void flush_pages(writer_state& w, bool last) {
   } else if (!w.range_merged && d <= (s.suffix_2p.empty() ? 1 : 0)) {
     // Two consecutive pages of an implicit range are listed as two pages.
     line.append(s.delim_n);
-    line.append(final_page);
+    line.append(w.pending_last->page_text());
   } else {
     if (d == 1 && !s.suffix_2p.empty()) {
       line.append(s.suffix_2p);
@@ -95,7 +99,7 @@ void flush_pages(writer_state& w, bool last) {
       line.append(s.suffix_mp);
     } else {
       line.append(s.delim_r);
-      line.append(final_page);
+      line.append(w.pending_last->page_text());
     }
     w.range_merged = false;
   }
