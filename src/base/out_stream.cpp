@@ -1,6 +1,8 @@
 // Buffered output to a descriptor or to memory.
 #include "base/out_stream.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +40,17 @@ void out_stream::write_to_fd(std::string_view text) {
       break;
     }
     text.remove_prefix(static_cast<std::size_t>(n));
+    written_ += static_cast<std::size_t>(n);
   }
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // Only a request to start; a descriptor that cannot take it is written all the same.
+  constexpr std::size_t write_back_step = std::size_t{1} << 20;
+  if (early_write_back_ && written_ - written_back_ >= write_back_step) {
+    ::sync_file_range(fd_, static_cast<off_t>(written_back_),
+                      static_cast<off_t>(written_ - written_back_), SYNC_FILE_RANGE_WRITE);
+    written_back_ = written_;
+  }
+#endif
 }
 
 bool out_stream::flush() {

@@ -18,6 +18,9 @@ class out_stream {
   void attach_fd(int fd, bool own_fd);
   // Flushes after every write once attached (for standard error on a terminal).
   void set_unbuffered(bool on) { unbuffered_ = on; }
+  // Asks the system to start writing what is flushed to the disk every few megabytes,
+  // for a file that is made lasting when it is complete: that then waits for less.
+  void set_early_write_back(bool on) { early_write_back_ = on; }
 
   void write(std::string_view text) {
     buffer_.append(text);
@@ -52,6 +55,9 @@ class out_stream {
   bool own_fd_ = false;
   bool unbuffered_ = false;
   bool failed_ = false;
+  bool early_write_back_ = false;
+  std::size_t written_ = 0;       // bytes written to the descriptor
+  std::size_t written_back_ = 0;  // of those, the ones the system was asked to write back
 };
 
 }  // namespace idxfmt

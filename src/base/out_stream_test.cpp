@@ -42,5 +42,37 @@ TEST(OutStream, SharesFileWith) {
   ::rmdir(dir.c_str());
 }
 
+// Early write-back only asks the system to start writing: a file, a pipe or a device
+// written through it receives every byte as written.
+TEST(OutStream, EarlyWriteBackKeepsEveryByte) {
+  char dir_template[] = "/tmp/idxfmt-out-stream.XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string path = std::string(dir_template) + "/index";
+  std::string expected;
+  for (int k = 0; expected.size() < (std::size_t{5} << 20) + 77; ++k) {
+    expected += "  \\item key " + std::to_string(k) + ", " + std::to_string(k * 7) + "\n";
+  }
+  out_stream file;
+  file.attach_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), true);
+  file.set_early_write_back(true);
+  out_stream device;
+  device.attach_fd(::open("/dev/null", O_WRONLY), true);
+  device.set_early_write_back(true);
+  for (std::size_t at = 0; at < expected.size(); at += 1000) {
+    file.write(std::string_view(expected).substr(at, 1000));
+    device.write(std::string_view(expected).substr(at, 1000));
+  }
+  EXPECT_TRUE(file.close());
+  EXPECT_TRUE(device.close());
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::string read_back(expected.size() + 1, '\0');
+  read_back.resize(std::fread(read_back.data(), 1, read_back.size(), in));
+  std::fclose(in);
+  EXPECT_TRUE(read_back == expected);
+  std::remove(path.c_str());
+  ::rmdir(dir_template);
+}
+
 }  // namespace
 }  // namespace idxfmt

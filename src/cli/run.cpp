@@ -34,6 +34,9 @@ void open_output_index(run& r) {
   }
   r.output_file = std::make_unique<out_stream>();
   r.output_file->attach_fd(r.output_target.fd(), false);
+  // A new file is made lasting before it takes the old one's place: its writing to the
+  // disk starts as it is written.
+  r.output_file->set_early_write_back(!r.output_target.temporary().empty());
   r.output = r.output_file.get();
 }
 
