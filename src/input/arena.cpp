@@ -1,6 +1,7 @@
 // Block allocation for the arena. After a first small block the blocks grow with the
-// arena and are laid out in whole huge pages, so that a large index (hundreds of
-// megabytes of records) costs a few hundred page faults instead of tens of thousands.
+// arena, and from a few megabytes on they are laid out in whole huge pages, so that a
+// large index (hundreds of megabytes of records) costs a few hundred page faults
+// instead of tens of thousands.
 // The first block is small so that a run on a small input (a short raw index, or one
 // of the many inputs a fuzz target runs) does not pay for a large block it never uses.
 #include "input/arena.h"
@@ -37,8 +38,10 @@ void arena::grow(std::size_t at_least) {
   if (size < at_least) size = at_least;
   // A large block in huge pages starts on a huge page boundary and spans whole ones;
   // the slack before the boundary is never touched, so it costs address space only.
+  // The first blocks of a few megabytes stay in small pages: a short index would hold a
+  // whole huge page for the few kilobytes it uses.
   std::size_t slack = 0;
-  const bool aligned = large && huge_pages_;
+  const bool aligned = large && huge_pages_ && size >= 2 * huge_page;
   if (aligned) {
     size = (size + huge_page - 1) / huge_page * huge_page;
     slack = huge_page;

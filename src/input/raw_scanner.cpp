@@ -58,7 +58,7 @@ struct raw_scanner {
   std::size_t first_length = 0;
   std::size_t second_length = 0;
   // Where the caller hears of scanned bytes, every release_every bytes.
-  static constexpr std::ptrdiff_t release_every = std::ptrdiff_t{8} << 20;
+  static constexpr std::ptrdiff_t release_every = std::ptrdiff_t{1} << 20;
   scan_release release;
   const unsigned char* begin = p;
   std::ptrdiff_t next_release = release_every;
