@@ -36,7 +36,35 @@ inline bool has_byte(uint64_t word, char c) {
 struct field_span {
   uint32_t start = 0;
   uint32_t length = 0;
+  std::size_t size() const { return length; }
 };
+
+// The levels may end early but may not leave one out in the middle (fields are
+// field_spans or texts).
+template <class Field>
+bool levels_complete(const Field* sort, const Field* actual) {
+  if (sort[0].size() == 0) return false;
+  for (int level = 1; level <= 2; ++level) {
+    if (sort[level].size() == 0 && (actual[level].size() != 0 || sort[level + 1].size() != 0)) {
+      return false;
+    }
+  }
+  return !(sort[3].size() == 0 && actual[3].size() != 0);
+}
+
+// Moves the finished field texts into lasting storage, all in one piece; with --licr the
+// keys are decoded first, so that one block holds them.
+void store_key_texts(const run_options& options, entry_store& store, index_entry& e,
+                     std::string_view sort[key_levels], std::string_view actual[key_levels],
+                     std::string_view encap) {
+  if (options.licr == nullptr) {
+    set_key_texts(store, e, sort, actual, encap);
+    return;
+  }
+  std::string decoded[key_levels];
+  e.heading_from_form = decode_licr_keys(sort, actual, decoded, *options.licr);
+  set_key_texts(store, e, sort, actual, encap);
+}
 
 struct key_splitter {
   diagnostics& d;
@@ -207,18 +235,6 @@ struct key_splitter {
     return std::string_view(out + field.start, field.length).find('"') != std::string_view::npos;
   }
 
-  // The levels may end early but may not leave one out in the middle.
-  bool levels_complete() const {
-    if (sort_span[0].length == 0) return false;
-    for (int level = 1; level <= 2; ++level) {
-      if (sort_span[level].length == 0 &&
-          (actual_span[level].length != 0 || sort_span[level + 1].length != 0)) {
-        return false;
-      }
-    }
-    return !(sort_span[3].length == 0 && actual_span[3].length != 0);
-  }
-
   bool split() {
     if (arg.empty()) return why.refuse("Illegal null field.\n");
     int level = 0;
@@ -248,11 +264,10 @@ struct key_splitter {
         transliterate_german(level);
       }
     }
-    if (!levels_complete()) return why.refuse("Illegal null field.\n");
+    if (!levels_complete(sort_span.data(), actual_span.data())) return why.refuse("Illegal null field.\n");
     return true;
   }
 
-  // Moves the finished field texts into lasting storage, all in one piece.
   void commit(index_entry& e) {
     auto view = [&](const field_span& f) {
       return f.length == 0 ? std::string_view() : std::string_view(out + f.start, f.length);
@@ -263,14 +278,7 @@ struct key_splitter {
       sort[level] = view(sort_span[level]);
       actual[level] = view(actual_span[level]);
     }
-    if (options.licr == nullptr) {
-      set_key_texts(store, e, sort, actual, view(encap_span));
-      return;
-    }
-    // --licr: the keys are decoded before they are stored, so that one block holds them.
-    std::string decoded[key_levels];
-    e.heading_from_form = decode_licr_keys(sort, actual, decoded, *options.licr);
-    set_key_texts(store, e, sort, actual, view(encap_span));
+    store_key_texts(options, store, e, sort, actual, view(encap_span));
   }
 };
 
@@ -298,6 +306,62 @@ bool split_key(diagnostics& d, const style_params& style, const run_options& opt
   key_splitter splitter{d, style, options, store, first_argument, why, out};
   if (!splitter.split()) return false;
   splitter.commit(e);
+  return true;
+}
+
+bool split_marked_key(const run_options& options, entry_store& store, std::string_view arg,
+                      const key_mark* marks, int mark_count, index_entry& e) {
+  // The steps of split_key, taken from mark to mark: a field ends at the first mark
+  // that ends it, and a mark it would refuse sends the argument to split_key.
+  if (arg.empty()) return false;
+  const std::size_t size = arg.size();
+  std::string_view sort[key_levels];
+  std::string_view actual[key_levels];
+  std::string_view encap;
+  std::size_t pos = 0;
+  int next = 0;  // the first mark at pos or after it
+  int level = 0;
+  bool key_read = false;
+  // The field from pos to the next mark or the end of the argument.
+  auto field_to_next_mark = [&]() {
+    const std::size_t stop = next < mark_count ? marks[next].pos : size;
+    const std::size_t start = pos;
+    pos = stop;
+    return stop == start ? std::string_view() : arg.substr(start, stop - start);
+  };
+  while (pos < size) {
+    const bool at_mark = next < mark_count && marks[next].pos == pos;
+    const key_mark::role kind = at_mark ? marks[next].kind : key_mark::level;
+    if (at_mark && kind == key_mark::encap) {
+      ++pos;
+      ++next;
+      // Every mark after the encapsulator's character would be refused in it.
+      if (next < mark_count) return false;
+      if (pos < size) encap = arg.substr(pos);
+      break;
+    }
+    if (at_mark && kind == key_mark::actual) {
+      ++pos;
+      ++next;
+      // A print text (of a level below 3: no key of level 3 is read here) ends at a level
+      // or encapsulator character, and refuses another actual one.
+      if (next < mark_count && marks[next].kind == key_mark::actual) return false;
+      actual[level] = field_to_next_mark();
+      continue;
+    }
+    if (key_read) {
+      // Only a level character can stand here: the field before ended on it.
+      if (!at_mark) return false;
+      ++level;
+      ++pos;
+      ++next;
+    }
+    if (level == key_levels - 1) return false;
+    sort[level] = field_to_next_mark();
+    key_read = true;
+  }
+  if (!levels_complete(sort, actual)) return false;
+  store_key_texts(options, store, e, sort, actual, encap);
   return true;
 }
 

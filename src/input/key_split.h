@@ -2,6 +2,7 @@
 // the page encapsulator.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/options.h"
@@ -16,6 +17,22 @@ namespace idxfmt {
 bool split_key(diagnostics& d, const style_params& style, const run_options& options,
                entry_store& store, std::string_view first_argument, index_entry& e,
                refusal& why);
+
+// A level, actual or encapsulator character in a first argument, by its offset.
+struct key_mark {
+  enum role : uint8_t { level = 0, actual = 1, encap = 2 };
+  uint16_t pos;
+  role kind;
+};
+
+// The quick split of a first argument whose fields need no byte changed: it holds no
+// quote character, no double quote with -g and no blank with -c, so that every field is
+// a stretch of the argument itself; marks lists, in order, every level, actual and
+// encapsulator character in it. Fills the key texts of e like split_key. False, with e
+// and the store untouched, when the argument needs split_key: it would be refused, or
+// its key has a fourth level (which has a notice of its own).
+bool split_marked_key(const run_options& options, entry_store& store, std::string_view arg,
+                      const key_mark* marks, int mark_count, index_entry& e);
 
 // The notice that a key has a fourth level, through mirror_write, once per run.
 void four_level_notice(diagnostics& d);

@@ -9,7 +9,6 @@ namespace idxfmt {
 
 namespace {
 
-constexpr int arabic_digits_max = 5;   // a sixth digit is too big
 constexpr int roman_letters_max = 16;  // the sixteenth letter is too big (and is shown)
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -162,7 +161,7 @@ struct page_parser {
 
 }  // namespace
 
-bool parse_page_number(const style_params& style, std::string_view text, page_number& e,
+bool parse_page_fields(const style_params& style, std::string_view text, page_number& e,
                        refusal& why) {
   page_parser parser{style, text, e, why};
   return parser.parse();

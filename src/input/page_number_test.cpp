@@ -178,5 +178,41 @@ TEST(PageNumber, OffsetsComeFromTheStyle) {
   EXPECT_EQ(f.fields(), (std::vector<int32_t>{12, 10004, 30027}));
 }
 
+// Arabic digits alone are read at once; every text of up to six digits, compositor
+// characters and letters must read as the general rules read it, under compositors that
+// may begin among digits or be empty.
+TEST(PageNumber, QuickDigitsReadAsTheGeneralRules) {
+  const std::string alphabet = "019-.x";
+  for (const char* compositor : {"-", ".", "1", "", "--", "9x"}) {
+    style_params style;
+    style.page_compositor = compositor;
+    std::string text;
+    auto check = [&](auto& self, std::size_t length) -> void {
+      if (text.size() == length) {
+        page_number quick;
+        page_number general;
+        refusal quick_why;
+        refusal general_why;
+        const bool quick_ok = parse_page_number(style, text, quick, quick_why);
+        const bool general_ok = parse_page_fields(style, text, general, general_why);
+        ASSERT_EQ(quick_ok, general_ok) << text << " compositor " << compositor;
+        ASSERT_EQ(quick_why.message, general_why.message) << text;
+        ASSERT_EQ(quick.page_type, general.page_type) << text;
+        ASSERT_EQ(quick.field_count, general.field_count) << text;
+        for (int k = 0; k < general.field_count; ++k) {
+          ASSERT_EQ(quick.fields[k], general.fields[k]) << text;
+        }
+        return;
+      }
+      for (char c : alphabet) {
+        text.push_back(c);
+        self(self, length);
+        text.pop_back();
+      }
+    };
+    for (std::size_t length = 0; length <= 6; ++length) check(check, length);
+  }
+}
+
 }  // namespace
 }  // namespace idxfmt

@@ -3,6 +3,7 @@
 // line numbers, and building an index_entry from every complete line.
 #include "input/raw_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -86,6 +87,23 @@ struct raw_scanner {
   // there, and the carriage return, which may be the first half of a line end.
   std::array<bool, 256> first_special{};
 
+  // The quick way through an ordinary entry line (read_plain_entry): what each byte
+  // does inside a first argument. It is taken only when every character with a role
+  // there has just one role and none is a blank or line end byte.
+  enum byte_role : uint8_t {
+    plain,
+    level_mark,   // the marks in key_mark::role order
+    actual_mark,
+    encap_mark,
+    opens,
+    closes,
+    escapes,
+    unsure,       // the general way decides
+  };
+  bool quick = false;
+  std::array<uint8_t, 256> first_role{};
+  static constexpr int marks_max = 8;
+
   char keyword_text[keyword_max];
   char first[first_argument_max];
   char second[second_argument_max];
@@ -119,6 +137,38 @@ struct raw_scanner {
     for (char c : k) {
       if (is_blank(c) || c == '\n' || c == '\r' || c == style.arg_open) keyword_plain = false;
     }
+    set_up_quick_way();
+  }
+
+  void set_up_quick_way() {
+    const char roles[] = {style.quote, style.escape, style.arg_open, style.arg_close,
+                          style.level, style.actual, style.encap};
+    quick = keyword_plain;
+    for (std::size_t i = 0; i < std::size(roles); ++i) {
+      const char c = roles[i];
+      if (is_blank(c) || c == '\n' || c == '\r') quick = false;
+      // With -g a double quote in a key is changed, unless it is the quote character.
+      if (options.german_sort && c == '"' && i != 0) quick = false;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (roles[j] == c) quick = false;
+      }
+    }
+    if (!quick) return;
+    auto set = [&](char c, byte_role role) { first_role[static_cast<unsigned char>(c)] = role; };
+    set('\n', unsure);
+    set('\r', unsure);
+    if (options.compress_blanks) {
+      set(' ', unsure);
+      set('\t', unsure);
+    }
+    if (options.german_sort) set('"', unsure);
+    set(style.quote, unsure);
+    set(style.escape, escapes);
+    set(style.arg_open, opens);
+    set(style.arg_close, closes);
+    set(style.level, level_mark);
+    set(style.actual, actual_mark);
+    set(style.encap, encap_mark);
   }
 
   // True when the byte just read begins the whole keyword, directly followed by the
@@ -303,7 +353,6 @@ struct raw_scanner {
   void build_entry() {
     index_entry e;
     std::string_view first_argument(first, first_length);
-    std::string_view page_text(second, second_length);
     const bool notice_pending = d.four_level_notice_pending;
     const bool split = split_key(d, style, options, store, first_argument, e, why);
     if (log != nullptr && notice_pending && !d.four_level_notice_pending) {
@@ -314,6 +363,12 @@ struct raw_scanner {
       report(why.message);
       return;
     }
+    finish_entry(e, std::string_view(second, second_length));
+  }
+
+  // Completes a record whose key texts are stored: its page number, unless that is
+  // refused, and its place on the entry list.
+  void finish_entry(index_entry& e, std::string_view page_text) {
     e.key_class = key_class(e.sort_key(0), options.utf8);
     page_number page;
     if (!parse_page_number(style, page_text, page, why)) {
@@ -327,6 +382,78 @@ struct raw_scanner {
     } else {
       progress_tick(d, entries_per_dot);
     }
+  }
+
+  // Reads, right after the keyword and its opening delimiter, a line of the usual form
+  // keyword{key}{page} with its line end, where the key needs no byte changed (see
+  // split_marked_key) and no length limit is near, and makes its record. False, with
+  // nothing read or stored, for any other line: the general way reads it then.
+  bool read_plain_entry() {
+    if (!quick) return false;
+    const unsigned char* const arg = p;
+    const unsigned char* const arg_limit =
+        arg + std::min(static_cast<std::size_t>(end - arg), first_argument_max - 1);
+    key_mark marks[marks_max];
+    int mark_count = 0;
+    int depth = 0;
+    const unsigned char* q = arg;
+    for (;; ++q) {
+      while (q != arg_limit && first_role[*q] == plain) ++q;
+      if (q == arg_limit) return false;
+      uint8_t role = first_role[*q];
+      if (role == closes) {
+        if (depth == 0) break;
+        --depth;
+        continue;
+      }
+      if (role == opens) {
+        ++depth;
+        continue;
+      }
+      if (role == escapes) {
+        // The byte after an escape character is kept whatever it is, as text; a level,
+        // actual or encapsulator character keeps its role in the key all the same.
+        if (++q == arg_limit) return false;
+        role = first_role[*q];
+        if (role >= escapes) return false;
+        if (role == opens || role == closes || role == plain) continue;
+      }
+      if (role == unsure || mark_count == marks_max) return false;
+      marks[mark_count++] = {static_cast<uint16_t>(q - arg),
+                             static_cast<key_mark::role>(role - level_mark)};
+    }
+    const std::string_view first_argument(reinterpret_cast<const char*>(arg),
+                                          static_cast<std::size_t>(q - arg));
+
+    // The page number: right after the key, shorter than the limit, with no blank or
+    // line end byte, and the line end right after it.
+    const unsigned char* s = q + 1;
+    if (s == end || *s != arg_open) return false;
+    const unsigned char* const page = ++s;
+    const unsigned char* const page_limit =
+        page + std::min(static_cast<std::size_t>(end - page), second_argument_max);
+    for (; s != page_limit && *s != arg_close; ++s) {
+      if (is_blank(*s) || *s == '\n' || *s == '\r') return false;
+    }
+    if (s == page_limit || s == page) return false;
+    const std::string_view page_text(reinterpret_cast<const char*>(page),
+                                     static_cast<std::size_t>(s - page));
+    ++s;
+    if (s != end && *s == '\n') {
+      ++s;
+    } else if (end - s >= 2 && s[0] == '\r' && s[1] == '\n') {
+      s += 2;
+    } else {
+      return false;
+    }
+
+    index_entry e;
+    if (!split_marked_key(options, store, first_argument, marks, mark_count, e)) return false;
+    p = s;
+    ++line;
+    line_feed_read = true;
+    finish_entry(e, page_text);
+    return true;
   }
 
   void scan() {
@@ -350,6 +477,7 @@ struct raw_scanner {
           }
           ++d.counters.file_entries;
           if (take_whole_keyword()) {
+            if (read_plain_entry()) break;
             state = read_first_argument() ? scan_state::after_key : scan_state::between_entries;
             break;
           }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/transcript_test_support.h"
 
@@ -464,6 +466,115 @@ TEST(RawScanner, OpenProgressLineFromEarlierPhase) {
   f.scan("x\n");
   EXPECT_EQ(f.transcript.contents(), scanned(head(1) + missing, 0, 1));
 }
+
+// An ordinary line, keyword{key}{page} with its line end right after it, is read a
+// quicker way than the same line with a blank before its line end, which goes the
+// general way: both must give the same records, messages and line numbers. Every key of
+// up to five characters that have a role in a key (and a plain letter) is read both ways.
+struct reading_case {
+  const char* name;
+  std::string alphabet;
+  int length_max;
+  bool compress;
+  bool german;
+  char quote;
+};
+
+std::ostream& operator<<(std::ostream& os, const reading_case& c) { return os << c.name; }
+
+class RawScannerQuickReading : public ::testing::TestWithParam<reading_case> {};
+
+// Every text of every accepted record, its page fields and its line.
+std::string records(const entry_store& store) {
+  std::string out;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(store.list.size()); ++k) {
+    const index_entry& e = store.list[k];
+    for (int level = 0; level < key_levels; ++level) {
+      out += e.sort_key(level);
+      out += '/';
+      out += e.actual_key(level);
+      out += '/';
+    }
+    out += e.encap_text();
+    out += '{';
+    out += e.page_text();
+    out += '}';
+    for (int f = 0; f < e.field_count; ++f) out += ' ' + std::to_string(e.page_fields()[f]);
+    out += " type " + std::to_string(e.page_type) + " class " + std::to_string(e.key_class) +
+           " line " + std::to_string(e.input_line()) + '\n';
+  }
+  return out;
+}
+
+// Two long texts compared by their first differing line (a whole-text difference of
+// megabytes would take too long to show).
+void expect_same_lines(const std::string& got, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size()) {
+    const std::size_t got_end = std::min(got.find('\n', at), got.size());
+    const std::size_t expected_end = std::min(expected.find('\n', at), expected.size());
+    const std::string_view got_line(got.data() + at, got_end - at);
+    const std::string_view expected_line(expected.data() + at, expected_end - at);
+    if (got_line != expected_line) {
+      ADD_FAILURE() << "at byte " << at << ":\n  got      " << got_line << "\n  expected "
+                    << expected_line;
+      return;
+    }
+    at = got_end + 1;
+  }
+  EXPECT_EQ(got.size(), expected.size());
+}
+
+TEST_P(RawScannerQuickReading, SameAsTheGeneralWay) {
+  const reading_case& c = GetParam();
+  std::string quick_input;
+  std::string general_input;
+  std::string key;
+  const std::string pages[] = {"7", "0", "12345", "123456", "iv", "3-4", "x-"};
+  int lines = 0;
+  // Every key of the given length over the alphabet, in counting order.
+  auto add_keys = [&](auto& self, int length) -> void {
+    if (static_cast<int>(key.size()) == length) {
+      const std::string& page = pages[static_cast<std::size_t>(lines++) % std::size(pages)];
+      quick_input += "\\indexentry{" + key + "}{" + page + "}\n";
+      general_input += "\\indexentry{" + key + "}{" + page + "} \n";
+      return;
+    }
+    for (char ch : c.alphabet) {
+      key.push_back(ch);
+      self(self, length);
+      key.pop_back();
+    }
+  };
+  for (int length = 0; length <= c.length_max; ++length) add_keys(add_keys, length);
+
+  scan_fixture quick;
+  scan_fixture general;
+  for (scan_fixture* f : {&quick, &general}) {
+    f->options.compress_blanks = c.compress;
+    f->options.german_sort = c.german;
+    f->style.quote = c.quote;
+  }
+  quick.scan(quick_input);
+  general.scan(general_input);
+  ASSERT_GT(general.store.list.size(), 0);
+  ASSERT_GT(general.d.counters.file_rejected, 0);
+  EXPECT_EQ(quick.lines, general.lines);
+  expect_same_lines(quick.transcript.contents(), general.transcript.contents());
+  expect_same_lines(records(quick.store), records(general.store));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RawScannerQuickReading,
+    ::testing::Values(
+        reading_case{"RoleCharacters", "a!@|{}\\\" ", 5, false, false, '"'},
+        reading_case{"RoleCharactersWithCompress", "a!@|{}\\\" \t", 4, true, false, '"'},
+        // With -g a double quote in a key changes it unless it is the quote character.
+        reading_case{"GermanWithAnotherQuote", "a!@|\\\"+u", 5, false, true, '+'},
+        // Four levels, with the notice the first one brings.
+        reading_case{"FourLevels", "a!@", 8, false, false, '"'},
+        reading_case{"LineEndBytesInKeys", "a!|}\\\"\r\n", 4, false, false, '"'}),
+    [](const ::testing::TestParamInfo<reading_case>& info) { return info.param.name; });
 
 // Arbitrary bytes never crash the scanner, and its counts always agree with the list.
 TEST(RawScanner, ArbitraryBytesKeepTheInvariants) {
