@@ -93,6 +93,21 @@ std::size_t first_marked_byte(uint64_t marks) {
   }
 }
 
+// Whether an eight-byte word (loaded with memcpy) holds four two-byte UTF-8 characters:
+// each a lead byte from 0xC2 to 0xDF followed by a continuation byte.
+bool four_two_byte_characters(uint64_t word) {
+  constexpr bool little = std::endian::native == std::endian::little;
+  // Per character: the lead's top three bits must be 110, the continuation's top two 10,
+  // and the lead's bits 0x1E not all clear (which would make it 0xC0 or 0xC1).
+  constexpr uint64_t top_bits = little ? 0xC0E0C0E0C0E0C0E0u : 0xE0C0E0C0E0C0E0C0u;
+  constexpr uint64_t top_wanted = little ? 0x80C080C080C080C0u : 0xC080C080C080C080u;
+  constexpr uint64_t lead_low = little ? 0x001E001E001E001Eu : 0x1E001E001E001E00u;
+  constexpr uint64_t carry = little ? 0x007F007F007F007Fu : 0x7F007F007F007F00u;
+  constexpr uint64_t carried = little ? 0x0080008000800080u : 0x8000800080008000u;
+  if ((word & top_bits) != top_wanted) return false;
+  return (((word & lead_low) + carry) & carried) == carried;
+}
+
 struct code_page_naming {
   const char* encoding;
   const char* option;
@@ -139,8 +154,17 @@ void reading_survey::advance(std::size_t end) {
     // While the text is well-formed UTF-8 the byte counts are not needed; they are
     // made, for the bytes read so far, when the first broken sequence shows up.
     if (utf8_valid_) {
-      // A run of two-byte characters (most alphabets) without the full decoder.
+      // A run of two-byte characters (most alphabets) without the full decoder: four at
+      // a time once a Cyrillic letter has been seen, then one by one.
       const std::size_t run_start = pos_;
+      if (utf8_cyrillic_) {
+        while (pos_ + 8 <= end) {
+          uint64_t word;
+          std::memcpy(&word, data + pos_, 8);
+          if (!four_two_byte_characters(word)) break;
+          pos_ += 8;
+        }
+      }
       while (pos_ < end && pos_ + 1 < bytes_.size()) {
         const unsigned char b0 = data[pos_];
         const unsigned char b1 = data[pos_ + 1];

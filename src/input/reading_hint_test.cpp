@@ -181,6 +181,31 @@ TEST(ReadingHint, RunsAtEveryPlaceOfAWord) {
   }
 }
 
+// After a Cyrillic letter, UTF-8 text is read four two-byte characters at a time: a
+// sequence that is not UTF-8 at any place of such a word (an overlong lead, a lead
+// without its continuation, a lone continuation) ends the UTF-8 hint, and the lowest
+// and highest two-byte leads keep it.
+TEST(ReadingHint, Utf8WordsBrokenAtEveryPlace) {
+  struct pair_case {
+    std::string pair;
+    bool utf8;
+  };
+  const pair_case cases[] = {
+      {"\xC0\x80", false}, {"\xC1\xBF", false}, {"\xD0\x41", false},
+      {"\x80\x80", false}, {"\xC2\x80", true},  {"\xDF\xBF", true},
+  };
+  const std::string ya = "\xD1\x8F";  // я
+  for (const pair_case& c : cases) {
+    for (std::size_t place = 0; place < 8; ++place) {
+      std::string run;
+      for (std::size_t k = 0; k < 8; ++k) run += k == place ? c.pair : ya;
+      const std::string text = "\\indexentry{" + ya + "}{1}\n\\indexentry{" + run + "}{2}\n";
+      const reading_hints hints = find_reading_hints(text, code_page::alt, false);
+      EXPECT_EQ(hints.text_code_page == code_page::utf8, c.utf8) << c.pair << " at " << place;
+    }
+  }
+}
+
 TEST(ReadingHint, Utf8LineBeforeCodePageText) {
   const reading_hints hints = find_reading_hints(utf8_line_then_koi8r(), code_page::utf8, false);
   EXPECT_EQ(hints.text_code_page, code_page::koi);
