@@ -10,13 +10,22 @@
 
 namespace idxfmt {
 
-void line_text::grow(std::size_t more) {
+std::unique_ptr<char[]> line_text::larger_storage(std::size_t more) {
   std::size_t capacity = capacity_ < 64 ? 64 : capacity_;
   while (capacity - size_ < more) capacity *= 2;
   auto data = std::make_unique<char[]>(capacity);
   if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-  data_ = std::move(data);
   capacity_ = capacity;
+  return data;
+}
+
+void line_text::grow(std::size_t more) { data_ = larger_storage(more); }
+
+void line_text::append_growing(std::string_view text) {
+  auto data = larger_storage(text.size());
+  if (!text.empty()) std::memcpy(data.get() + size_, text.data(), text.size());
+  data_ = std::move(data);
+  size_ += text.size();
 }
 
 void line_text::replace_front(std::size_t n, std::string_view text) {

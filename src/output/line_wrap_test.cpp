@@ -140,6 +140,13 @@ TEST(LineText, KeepsTheBytesAStringKeeps) {
       EXPECT_EQ(line.view(), text + model.substr(front)) << front << " " << text.size();
     }
   }
+  // A text taken from the line itself, appended as the storage grows.
+  line.assign(model);
+  while (line.size() < 5000) {
+    const std::string before(line.view());
+    line.append(line.view());
+    ASSERT_EQ(line.view(), before + before);
+  }
   line.clear();
   EXPECT_EQ(line.view(), "");
   line.assign(5, 'x');

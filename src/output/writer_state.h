@@ -42,7 +42,10 @@ class line_text {
     return *this;
   }
   void append(std::string_view text) {
-    if (text.size() > capacity_ - size_) grow(text.size());
+    if (text.size() > capacity_ - size_) {
+      append_growing(text);
+      return;
+    }
     copy_bytes(data_.get() + size_, text.data(), text.size());
     size_ += text.size();
   }
@@ -50,7 +53,8 @@ class line_text {
     append(text);
     return *this;
   }
-  // Puts text in place of the first n bytes; the rest moves along after it.
+  // Puts text in place of the first n bytes; the rest moves along after it. The text
+  // must not lie in the line itself.
   void replace_front(std::size_t n, std::string_view text);
   void clear() {
     size_ = 0;
@@ -100,8 +104,14 @@ class line_text {
     std::memcpy(to, &head, sizeof head);
     std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
   }
+  // New storage with room for at least more bytes after the line, the line copied
+  // into it; capacity_ is its size.
+  std::unique_ptr<char[]> larger_storage(std::size_t more);
   // Makes room for at least more bytes after the line, keeping the line.
   void grow(std::size_t more);
+  // Appends a text that does not fit: into new storage, so that a text taken from the
+  // line itself is still there to be copied.
+  void append_growing(std::string_view text);
   void restart_count() {
     counted_bytes_ = 0;
     counted_chars_ = 0;
