@@ -204,8 +204,14 @@ void tick(writer_state& w) {
 // Writes the entries table[from..to), duplicates skipped.
 void write_entries(writer_state& w, index_entry* const* table, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
-    // The records lie in input order: ask for the ones a few places ahead early.
-    if (i + 8 < to) prefetch_entry(table[i + 8]);
+    // The records lie in input order: ask for the ones a few places ahead early, with
+    // the last byte of each record, which may lie in the next cache line (records are
+    // not aligned to their size).
+    if (i + 8 < to) {
+      const index_entry* ahead = table[i + 8];
+      prefetch_entry(ahead);
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(index_entry) - 1);
+    }
     const index_entry& entry = *table[i];
     if (entry.page_type == duplicate_type) continue;  // neither written nor counted
     process_entry(w, entry);
