@@ -314,10 +314,16 @@ bool split_marked_key(const run_options& options, entry_store& store, std::strin
   // The steps of split_key, taken from mark to mark: a field ends at the first mark
   // that ends it, and a mark it would refuse sends the argument to split_key.
   if (arg.empty()) return false;
-  const std::size_t size = arg.size();
   std::string_view sort[key_levels];
   std::string_view actual[key_levels];
   std::string_view encap;
+  if (mark_count == 0) {
+    // The most common key: one level, nothing else.
+    sort[0] = arg;
+    store_key_texts(options, store, e, sort, actual, encap);
+    return true;
+  }
+  const std::size_t size = arg.size();
   std::size_t pos = 0;
   int next = 0;  // the first mark at pos or after it
   int level = 0;

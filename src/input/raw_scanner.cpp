@@ -82,6 +82,11 @@ struct raw_scanner {
   // own while a keyword is read (blank, line end, carriage return, opening delimiter),
   // and the opening delimiter is no blank or line end byte either.
   bool keyword_plain = false;
+  // A plain keyword of 7 to 15 bytes is compared, with the opening delimiter after it,
+  // as its first and last eight bytes (which overlap below 16).
+  bool keyword_words = false;
+  uint64_t keyword_head = 0;
+  uint64_t keyword_tail = 0;
 
   // Bytes that end a plain run inside the first argument: every character with a role
   // there, and the carriage return, which may be the first half of a line end.
@@ -137,6 +142,12 @@ struct raw_scanner {
     for (char c : k) {
       if (is_blank(c) || c == '\n' || c == '\r' || c == style.arg_open) keyword_plain = false;
     }
+    const std::string keyword_open = k + style.arg_open;
+    if (keyword_plain && keyword_open.size() >= 8 && keyword_open.size() <= 16) {
+      keyword_words = true;
+      keyword_head = load_word(keyword_open.data());
+      keyword_tail = load_word(keyword_open.data() + keyword_open.size() - 8);
+    }
     set_up_quick_way();
   }
 
@@ -177,9 +188,22 @@ struct raw_scanner {
     const std::string& k = style.keyword;
     const unsigned char* begin = p - 1;
     if (!keyword_plain || static_cast<std::size_t>(end - begin) <= k.size()) return false;
-    if (std::memcmp(begin, k.data(), k.size()) != 0 || begin[k.size()] != arg_open) return false;
+    if (keyword_words) {
+      const std::size_t n = k.size() + 1;
+      if (load_word(begin) != keyword_head || load_word(begin + n - 8) != keyword_tail) {
+        return false;
+      }
+    } else if (std::memcmp(begin, k.data(), k.size()) != 0 || begin[k.size()] != arg_open) {
+      return false;
+    }
     p = begin + k.size() + 1;
     return true;
+  }
+
+  static uint64_t load_word(const void* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
   }
 
   // The next byte as text: a carriage return directly followed by a line feed reads as

@@ -310,6 +310,26 @@ TEST(RawScanner, KeywordsAndDelimitersFromAStyle) {
                     0, 2));
 }
 
+// A keyword is matched whole with the opening delimiter after it: for keywords of every
+// length around a machine word, a line with any one of those bytes changed is refused.
+TEST(RawScanner, KeywordMatchedAtEveryByte) {
+  const std::string letters = "\\abcdefghijklmnopqrs";
+  for (std::size_t length = 1; length <= 18; ++length) {
+    scan_fixture f;
+    f.style.keyword = letters.substr(0, length);
+    const std::string line = f.style.keyword + "{a}{1}\n";
+    std::string input = line;
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string changed = line;
+      changed[at] = '#';
+      input += changed;
+    }
+    f.scan(input);
+    EXPECT_EQ(f.entries(), "a{1}:1") << f.style.keyword;
+    EXPECT_EQ(f.d.counters.file_rejected, static_cast<int64_t>(length) + 1) << f.style.keyword;
+  }
+}
+
 TEST(RawScanner, StyleDelimitersAreBytes) {
   scan_fixture f;
   f.style.keyword = "\\item";
