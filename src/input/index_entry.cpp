@@ -42,11 +42,18 @@ void set_key_texts(entry_store& store, index_entry& e, const std::string_view so
   }
   uint16_t lengths[2 * key_levels + 1];
   const std::size_t header = long_keys ? sizeof lengths : 0;
-  // A page stored before comes along into the new block; the old block stays where it
-  // is, so the texts handed in may lie in it.
   const std::size_t page_part = e.text_block == nullptr ? 0 : page_part_size(e);
-  auto* block = static_cast<char*>(store.texts.allocate(page_part + header + total, alignof(int32_t)));
-  if (page_part > 0) std::memcpy(block, e.text_block, page_part);
+  char* block;
+  if (page_part > 0 && e.key_block_size() == 0 &&
+      store.texts.extend(e.key_block(), header + total)) {
+    // The usual case: the page was the last thing stored, and the keys follow it.
+    block = const_cast<char*>(reinterpret_cast<const char*>(e.text_block));
+  } else {
+    // A page stored before comes along into a new block; the old block stays where it
+    // is, so the texts handed in may lie in it.
+    block = static_cast<char*>(store.texts.allocate(page_part + header + total, alignof(int32_t)));
+    if (page_part > 0) std::memcpy(block, e.text_block, page_part);
+  }
   char* out = block + page_part + header;
   for (int k = 0; k < 2 * key_levels + 1; ++k) {
     if (!texts[k].empty()) std::memcpy(out, texts[k].data(), texts[k].size());

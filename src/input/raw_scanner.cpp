@@ -400,6 +400,11 @@ struct raw_scanner {
       return;
     }
     set_page(store, e, page_text, page);
+    keep_entry(e);
+  }
+
+  // Appends a complete record to the entry list.
+  void keep_entry(index_entry& e) {
     append_entry(store, e, input_index, line);
     if (log != nullptr) {
       ++log->ticks;
@@ -471,12 +476,22 @@ struct raw_scanner {
       return false;
     }
 
+    // The page is stored first, so that the keys follow it in one block without moving
+    // it (a refused page is reported once the key is known to be sound, as always).
     index_entry e;
+    page_number parsed;
+    const bool page_read = parse_page_number(style, page_text, parsed, why);
+    if (page_read) set_page(store, e, page_text, parsed);
     if (!split_marked_key(options, store, first_argument, marks, mark_count, e)) return false;
     p = s;
     ++line;
     line_feed_read = true;
-    finish_entry(e, page_text);
+    if (!page_read) {
+      report(why.message);
+      return true;
+    }
+    e.key_class = key_class(e.sort_key(0), options.utf8);
+    keep_entry(e);
     return true;
   }
 
