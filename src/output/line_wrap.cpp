@@ -43,6 +43,7 @@ std::size_t line_text::chars(const code_page_tables& t, std::size_t end) {
   // same whatever follows; the last few bytes are counted afresh each time.
   // A combining accent U+0300..U+036F sits on the character before it: not counted.
   const std::string_view text(data_.get(), end);
+  if (end < counted_bytes_) restart_count();  // not expected: count again from the start
   while (end - counted_bytes_ >= utf8_longest) {
     const utf8_char c = decode_utf8(text, counted_bytes_);
     counted_bytes_ += c.length;

@@ -113,6 +113,8 @@ TEST(LineWrap, RunningCountEqualsWholeCount) {
       EXPECT_EQ(line.chars(utf8), char_count(utf8, whole)) << whole;
       EXPECT_EQ(line.chars(alt), whole.size()) << whole;
     }
+    // A shorter measure after a longer one counts that part of the line.
+    EXPECT_EQ(line.chars(utf8, 1), char_count(utf8, whole.substr(0, 1))) << whole;
     // A new text starts the count afresh.
     line.assign("\xAC\xAC");
     EXPECT_EQ(line.chars(utf8), 2u);
