@@ -158,7 +158,7 @@ inline int first_difference(const writer_state& w, const index_entry& x, const i
 }
 
 // The entry becomes the current one, the one before it the previous one.
-void take_entry(writer_state& w, const index_entry& entry) {
+[[gnu::always_inline]] inline void take_entry(writer_state& w, const index_entry& entry) {
   const style_params& s = w.style;
   w.previous_entry = w.current_entry;
   w.current_entry = &entry;
