@@ -107,6 +107,12 @@ struct raw_scanner {
   };
   bool quick = false;
   std::array<uint8_t, 256> first_role{};
+  // And in a page number: a byte that ends it there (the closing delimiter, which must
+  // be the one, or a blank or line end byte, which the general way reads), a digit, or
+  // any other byte.
+  enum page_byte : uint8_t { other_page_byte, digit, ends_page };
+  std::array<uint8_t, 256> page_role{};
+  bool digits_one_field = false;
   static constexpr int marks_max = 8;
 
   char keyword_text[keyword_max];
@@ -180,6 +186,11 @@ struct raw_scanner {
     set(style.level, level_mark);
     set(style.actual, actual_mark);
     set(style.encap, encap_mark);
+    for (char c = '0'; c <= '9'; ++c) page_role[static_cast<unsigned char>(c)] = digit;
+    for (char c : {' ', '\t', '\n', '\r', style.arg_close}) {
+      page_role[static_cast<unsigned char>(c)] = ends_page;
+    }
+    digits_one_field = digits_make_one_field(style);
   }
 
   // True when the byte just read begins the whole keyword, directly followed by the
@@ -461,10 +472,19 @@ struct raw_scanner {
     const unsigned char* const page = ++s;
     const unsigned char* const page_limit =
         page + std::min(static_cast<std::size_t>(end - page), second_argument_max);
-    for (; s != page_limit && *s != arg_close; ++s) {
-      if (is_blank(*s) || *s == '\n' || *s == '\r') return false;
+    uint32_t value = 0;  // of the digits, when it has nothing else
+    bool digits_only = true;
+    for (; s != page_limit; ++s) {
+      const uint8_t role = page_role[*s];
+      if (role == digit) {
+        value = value * 10 + (*s - '0');
+      } else if (role == ends_page) {
+        break;
+      } else {
+        digits_only = false;
+      }
     }
-    if (s == page_limit || s == page) return false;
+    if (s == page_limit || *s != arg_close || s == page) return false;
     const std::string_view page_text(reinterpret_cast<const char*>(page),
                                      static_cast<std::size_t>(s - page));
     ++s;
@@ -480,7 +500,12 @@ struct raw_scanner {
     // it (a refused page is reported once the key is known to be sound, as always).
     index_entry e;
     page_number parsed;
-    const bool page_read = parse_page_number(style, page_text, parsed, why);
+    bool page_read = true;
+    if (digits_only && page_text.size() <= arabic_digits_max && digits_one_field) {
+      set_arabic_page(style, static_cast<int32_t>(value), parsed);
+    } else {
+      page_read = parse_page_number(style, page_text, parsed, why);
+    }
     if (page_read) set_page(store, e, page_text, parsed);
     if (!split_marked_key(options, store, first_argument, marks, mark_count, e)) return false;
     p = s;

@@ -498,6 +498,7 @@ struct reading_case {
   bool compress;
   bool german;
   char quote;
+  const char* compositor = "-";
 };
 
 std::ostream& operator<<(std::ostream& os, const reading_case& c) { return os << c.name; }
@@ -550,7 +551,7 @@ TEST_P(RawScannerQuickReading, SameAsTheGeneralWay) {
   std::string quick_input;
   std::string general_input;
   std::string key;
-  const std::string pages[] = {"7", "0", "12345", "123456", "iv", "3-4", "x-"};
+  const std::string pages[] = {"7", "0", "12345", "123456", "iv", "3-4", "x-", "91", "1-1"};
   int lines = 0;
   // Every key of the given length over the alphabet, in counting order.
   auto add_keys = [&](auto& self, int length) -> void {
@@ -574,6 +575,7 @@ TEST_P(RawScannerQuickReading, SameAsTheGeneralWay) {
     f->options.compress_blanks = c.compress;
     f->options.german_sort = c.german;
     f->style.quote = c.quote;
+    f->style.page_compositor = c.compositor;
   }
   quick.scan(quick_input);
   general.scan(general_input);
@@ -593,6 +595,8 @@ INSTANTIATE_TEST_SUITE_P(
         reading_case{"GermanWithAnotherQuote", "a!@|\\\"+u", 5, false, true, '+'},
         // Four levels, with the notice the first one brings.
         reading_case{"FourLevels", "a!@", 8, false, false, '"'},
+        // Page numbers under a compositor that can begin among digits.
+        reading_case{"DigitCompositor", "a!|", 4, false, false, '"', "1"},
         reading_case{"LineEndBytesInKeys", "a!|}\\\"\r\n", 4, false, false, '"'}),
     [](const ::testing::TestParamInfo<reading_case>& info) { return info.param.name; });
 
