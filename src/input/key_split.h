@@ -26,8 +26,8 @@ struct key_mark {
 };
 
 // The quick split of a first argument whose fields need no byte changed: it holds no
-// quote character, no double quote with -g and no blank with -c, so that every field is
-// a stretch of the argument itself; marks lists, in order, every level, actual and
+// quote character, no double quote with -g and with -c no blank at the start or end of
+// a field, so that every field is a stretch of the argument itself; marks lists, in order, every level, actual and
 // encapsulator character in it. Fills the key texts of e like split_key. False, with e
 // and the store untouched, when the argument needs split_key: it would be refused, or
 // its key has a fourth level (which has a notice of its own).

@@ -102,6 +102,7 @@ struct raw_scanner {
     encap_mark,
     opens,
     closes,
+    spaces,       // with -c: a space between two bytes of text stays as it is
     escapes,
     unsure,       // the general way decides
   };
@@ -175,7 +176,7 @@ struct raw_scanner {
     set('\n', unsure);
     set('\r', unsure);
     if (options.compress_blanks) {
-      set(' ', unsure);
+      set(' ', spaces);
       set('\t', unsure);
     }
     if (options.german_sort) set('"', unsure);
@@ -450,12 +451,26 @@ struct raw_scanner {
         ++depth;
         continue;
       }
+      if (role == spaces) {
+        // With -c a blank is changed or dropped at the start or end of the argument or
+        // of a field and next to another blank; a space with text on both sides (not
+        // a level, actual or encapsulator character) stays.
+        if (q == arg || arg_limit - q < 2) return false;
+        const uint8_t before = first_role[q[-1]];
+        const uint8_t after = first_role[q[1]];
+        if (before != plain && before != opens && before != closes) return false;
+        if (after != plain && after != opens && after != escapes &&
+            !(after == closes && depth > 0)) {
+          return false;
+        }
+        continue;
+      }
       if (role == escapes) {
         // The byte after an escape character is kept whatever it is, as text; a level,
         // actual or encapsulator character keeps its role in the key all the same.
         if (++q == arg_limit) return false;
         role = first_role[*q];
-        if (role >= escapes) return false;
+        if (role >= spaces) return false;
         if (role == opens || role == closes || role == plain) continue;
       }
       if (role == unsure || mark_count == marks_max) return false;
