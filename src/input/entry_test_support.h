@@ -45,6 +45,8 @@ class entry_builder {
   }
 
   entry_store& store() { return *store_; }
+  // The options the lines are scanned under (under -utf8 a run scans with utf8 set).
+  run_options& options() { return options_; }
   // Every record so far, in the order they were added.
   record_table table() {
     record_table t;

@@ -220,7 +220,7 @@ void make_slots(const order_context& ctx, char* storage, std::size_t count, task
     for (std::size_t k = to; k-- > from;) {
       index_entry* e;
       std::memcpy(&e, storage + address_at(k), sizeof e);
-      const sort_slot slot{prefixes.of(e->sort_key(0)), e};
+      const sort_slot slot{prefixes.of(e->sort_key(0), e->key_class), e};
       std::memcpy(storage + slot_at(k), &slot, sizeof slot);
     }
   };
@@ -343,9 +343,9 @@ order_prefixes::order_prefixes(const order_context& ctx)
 // number's value, or the ranks of the first seven bytes padded with zeros. Whenever two
 // prefixes differ, compare_keys on the two keys has the same sign; equal prefixes
 // decide nothing.
-uint64_t order_prefixes::of(std::string_view key) const {
+uint64_t order_prefixes::of(std::string_view key, int32_t key_class_of_key) const {
   if (!enabled_ || key.empty()) return 0;
-  const int32_t c = key_class(key, utf8_);
+  const int32_t c = key_class_of_key;
   uint64_t klass;
   if (c >= 0) {
     klass = german_sort_ ? 4 : 3;

@@ -53,7 +53,12 @@ inline void mark_duplicate(const index_entry* p, index_entry* q) {
 class order_prefixes {
  public:
   explicit order_prefixes(const order_context& ctx);
-  uint64_t of(std::string_view key) const;
+  uint64_t of(std::string_view key) const {
+    return key.empty() ? 0 : of(key, key_class(key, utf8_));
+  }
+  // The same for a key whose class (key_class(key, utf8)) is known, as a record keeps
+  // that of its main key.
+  uint64_t of(std::string_view key, int32_t klass) const;
 
  private:
   void build_utf8_ranks();

@@ -67,6 +67,8 @@ class EntryOrder : public ::testing::Test, public testing_support::memory_diagno
     if (!encap.empty()) (raw += style.encap) += encap;
     std::string page;
     for (int32_t field : pages) page += (page.empty() ? "" : "-") + std::to_string(field);
+    // Scanned as a run scans: its key classes follow the code page.
+    entries.options().utf8 = charsets.tables().utf8;
     return entries.add(raw, page.empty() ? "0" : page, line);
   }
 
