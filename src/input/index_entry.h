@@ -125,8 +125,8 @@ inline bool same_key_texts(const index_entry& a, const index_entry& b) {
   return true;
 }
 
-// A large index holds millions of records: the record is kept at 32 bytes, which also
-// lets one cache line hold it whole for prefetch_entry.
+// A large index holds millions of records: the record is kept at 32 bytes, about what
+// an entry's line in the raw index takes.
 static_assert(sizeof(index_entry) == 32, "index_entry grew: every entry of an index pays for it");
 
 // Asks the processor for an entry's record and the texts stored just before it, ahead
