@@ -68,11 +68,22 @@ void set_key_texts(entry_store& store, index_entry& e, const std::string_view so
 
 void set_page(entry_store& store, index_entry& e, std::string_view page_text,
               const page_number& page) {
+  const std::size_t fields = static_cast<std::size_t>(page.field_count) * sizeof(int32_t);
+  if (e.text_block == nullptr && page_text.size() <= page_text_max) {
+    // A new entry (the scanner stores the page first): a block of its own.
+    auto* block = static_cast<char*>(store.texts.allocate(fields + page_text.size(), alignof(int32_t)));
+    std::memcpy(block, page.fields, fields);
+    if (!page_text.empty()) std::memcpy(block + fields, page_text.data(), page_text.size());
+    e.text_block = reinterpret_cast<const int32_t*>(block);
+    e.field_count = static_cast<int8_t>(page.field_count);
+    e.page_type = page.page_type;
+    e.page_length = static_cast<uint8_t>(page_text.size());
+    return;
+  }
   // The page text is taken first: it may lie in the block that is about to change.
   char text[16];
   const std::size_t text_length = std::min(page_text.size(), sizeof text);
   if (text_length > 0) std::memcpy(text, page_text.data(), text_length);
-  const std::size_t fields = static_cast<std::size_t>(page.field_count) * sizeof(int32_t);
   const std::size_t page_part = fields + text_length;
   const bool has_block = e.text_block != nullptr;
   const std::size_t keys = has_block ? e.key_block_size() : 0;

@@ -20,6 +20,8 @@ inline constexpr int page_fields_max = 10;
 inline constexpr int16_t duplicate_type = 9999;
 // The longest text whose length the record itself holds.
 inline constexpr std::size_t short_key_max = 255;
+// The longest page text a record holds (the scanner refuses longer ones).
+inline constexpr std::size_t page_text_max = 15;
 
 // key_class values below zero; zero and above is a number.
 inline constexpr int32_t key_class_symbol = -1;
@@ -45,7 +47,7 @@ struct index_entry {
   // --licr: the main key begins with a letter form that became a Cyrillic letter, so
   // its group heading is written as that form.
   bool heading_from_form : 1 = false;
-  uint8_t page_length : 4 = 0;  // a page text has at most 15 characters
+  uint8_t page_length : 4 = 0;  // at most page_text_max
   // The upper bits of the input line (input_line()).
   uint8_t input_line_high = 0;
   int8_t field_count = 0;
