@@ -21,7 +21,7 @@ namespace {
 
 // The bytes of e's block before its key texts: the page fields and the page text.
 std::size_t page_part_size(const index_entry& e) {
-  return static_cast<std::size_t>(e.field_count) * sizeof(int32_t) + e.page_length;
+  return e.key_offset;
 }
 
 }  // namespace
@@ -75,9 +75,9 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
     std::memcpy(block, page.fields, fields);
     if (!page_text.empty()) std::memcpy(block + fields, page_text.data(), page_text.size());
     e.text_block = reinterpret_cast<const int32_t*>(block);
-    e.field_count = static_cast<int8_t>(page.field_count);
+    e.field_count = static_cast<uint8_t>(page.field_count) & 0xF;
     e.page_type = page.page_type;
-    e.page_length = static_cast<uint8_t>(page_text.size());
+    e.key_offset = static_cast<uint8_t>(fields + page_text.size());
     return;
   }
   // The page text is taken first: it may lie in the block that is about to change.
@@ -101,9 +101,9 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
   if (fields > 0) std::memcpy(block, page.fields, fields);
   if (text_length > 0) std::memcpy(block + fields, text, text_length);
   e.text_block = reinterpret_cast<const int32_t*>(block);
-  e.field_count = static_cast<int8_t>(page.field_count);
+  e.field_count = static_cast<uint8_t>(page.field_count) & 0xF;
   e.page_type = page.page_type;
-  e.page_length = static_cast<uint8_t>(text_length);
+  e.key_offset = static_cast<uint8_t>(page_part);
 }
 
 uint16_t keep_input_name(entry_store& store, std::string_view name) {

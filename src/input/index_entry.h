@@ -43,14 +43,15 @@ struct index_entry {
   // When a text is longer than short_key_max, long_keys is set and the block begins
   // with all nine lengths as 16-bit values instead.
   uint8_t key_lengths[2 * key_levels + 1] = {};
+  // The bytes of the text block before the key texts: the page fields and the page text.
+  uint8_t key_offset = 0;
+  // The upper bits of the input line (input_line()).
+  uint8_t input_line_high = 0;
+  uint8_t field_count : 4 = 0;  // at most page_fields_max
   bool long_keys : 1 = false;
   // --licr: the main key begins with a letter form that became a Cyrillic letter, so
   // its group heading is written as that form.
   bool heading_from_form : 1 = false;
-  uint8_t page_length : 4 = 0;  // at most page_text_max
-  // The upper bits of the input line (input_line()).
-  uint8_t input_line_high = 0;
-  int8_t field_count = 0;
   int16_t page_type = -9999;  // duplicate_type once the sort has marked the entry
   // The input the entry came from: its name is entry_store::input_names[input_index].
   uint16_t input_index = 0;
@@ -74,14 +75,13 @@ struct index_entry {
   std::string_view sort_key(int level) const { return key_text(2 * level); }
   std::string_view actual_key(int level) const { return key_text(2 * level + 1); }
   std::string_view encap_text() const { return key_text(2 * key_levels); }
+  std::size_t page_length() const { return key_offset - field_count * sizeof(int32_t); }
   std::string_view page_text() const {
-    return {reinterpret_cast<const char*>(text_block + field_count), page_length};
+    return {reinterpret_cast<const char*>(text_block + field_count), page_length()};
   }
   const int32_t* page_fields() const { return text_block; }
   // The key texts, right after the page text.
-  const char* key_block() const {
-    return reinterpret_cast<const char*>(text_block + field_count) + page_length;
-  }
+  const char* key_block() const { return reinterpret_cast<const char*>(text_block) + key_offset; }
   // The bytes the key block takes.
   std::size_t key_block_size() const {
     std::size_t total = 0;
@@ -114,9 +114,15 @@ struct index_entry {
 inline bool same_key_texts(const index_entry& a, const index_entry& b) {
   constexpr int key_texts = 2 * key_levels;
   if (!a.long_keys && !b.long_keys) {
-    if (std::memcmp(a.key_lengths, b.key_lengths, key_texts) != 0) return false;
-    std::size_t total = 0;
-    for (int k = 0; k < key_texts; ++k) total += a.key_lengths[k];
+    // The eight lengths as one word: equal words, then their sum in 16-bit lanes.
+    uint64_t x, y;
+    std::memcpy(&x, a.key_lengths, sizeof x);
+    std::memcpy(&y, b.key_lengths, sizeof y);
+    if (x != y) return false;
+    static_assert(key_texts == sizeof x, "eight key texts make one word of lengths");
+    constexpr uint64_t even_bytes = 0x00FF00FF00FF00FFull;
+    const uint64_t pairs = (x & even_bytes) + ((x >> 8) & even_bytes);
+    const auto total = static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
     return total == 0 || std::memcmp(a.key_block(), b.key_block(), total) == 0;
   }
   for (int level = 0; level < key_levels; ++level) {

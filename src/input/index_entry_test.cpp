@@ -125,13 +125,13 @@ TEST(EntryList, InputLinesPastThirtyTwoBits) {
     index_entry e;
     e.field_count = 3;
     e.page_type = 2;
-    e.page_length = 15;
+    e.key_offset = 3 * 4 + 15;
     e.long_keys = true;
     const index_entry& kept = append_entry(store, e, name, c[0]);
     EXPECT_EQ(kept.input_line(), c[1]) << c[0];
     EXPECT_EQ(kept.field_count, 3);
     EXPECT_EQ(kept.page_type, 2);
-    EXPECT_EQ(kept.page_length, 15);
+    EXPECT_EQ(kept.page_length(), 15u);
     EXPECT_TRUE(kept.long_keys);
     EXPECT_EQ(kept.input_index, name);
   }
