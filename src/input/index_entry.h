@@ -123,7 +123,26 @@ inline bool same_key_texts(const index_entry& a, const index_entry& b) {
     constexpr uint64_t even_bytes = 0x00FF00FF00FF00FFull;
     const uint64_t pairs = (x & even_bytes) + ((x >> 8) & even_bytes);
     const auto total = static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
-    return total == 0 || std::memcmp(a.key_block(), b.key_block(), total) == 0;
+    const char* ka = a.key_block();
+    const char* kb = b.key_block();
+    // Short texts as two words each, which may overlap, both inside the texts.
+    if (total >= 8 && total <= 16) {
+      uint64_t head_a, head_b, tail_a, tail_b;
+      std::memcpy(&head_a, ka, 8);
+      std::memcpy(&head_b, kb, 8);
+      std::memcpy(&tail_a, ka + total - 8, 8);
+      std::memcpy(&tail_b, kb + total - 8, 8);
+      return head_a == head_b && tail_a == tail_b;
+    }
+    if (total >= 4 && total < 8) {
+      uint32_t head_a, head_b, tail_a, tail_b;
+      std::memcpy(&head_a, ka, 4);
+      std::memcpy(&head_b, kb, 4);
+      std::memcpy(&tail_a, ka + total - 4, 4);
+      std::memcpy(&tail_b, kb + total - 4, 4);
+      return head_a == head_b && tail_a == tail_b;
+    }
+    return total == 0 || std::memcmp(ka, kb, total) == 0;
   }
   for (int level = 0; level < key_levels; ++level) {
     if (a.sort_key(level) != b.sort_key(level) || a.actual_key(level) != b.actual_key(level)) {

@@ -90,6 +90,37 @@ TEST(IndexEntry, PageAtTheEndOfAnArenaBlock) {
   }
 }
 
+// Key texts of every length up to past two words, the same or differing in one byte at
+// each place, or the same bytes split into levels differently.
+TEST(IndexEntry, SameKeyTextsAtEveryLengthAndPlace) {
+  entry_store store;
+  page_number page;
+  page.field_count = 1;
+  auto make = [&](const std::string& main, const std::string& sub) {
+    index_entry e;
+    set_page(store, e, "1", page);
+    const std::string_view sort[key_levels] = {main, sub, "", ""};
+    const std::string_view actual[key_levels] = {"", "", "", ""};
+    set_key_texts(store, e, sort, actual, "");
+    return e;
+  };
+  for (std::size_t n = 1; n <= 20; ++n) {
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) text += static_cast<char>('a' + k);
+    const index_entry base = make(text, "");
+    EXPECT_TRUE(same_key_texts(base, make(text, ""))) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string other = text;
+      other[at] = 'Z';
+      EXPECT_FALSE(same_key_texts(base, make(other, ""))) << n << " at " << at;
+    }
+    if (n >= 2) {
+      // The same bytes, the last one a subentry.
+      EXPECT_FALSE(same_key_texts(base, make(text.substr(0, n - 1), text.substr(n - 1)))) << n;
+    }
+  }
+}
+
 TEST(IndexEntry, LongTextsKeepTheirWholeLength) {
   entry_store store;
   for (std::size_t length : {254u, 255u, 256u, 1023u}) {
