@@ -71,9 +71,31 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
   const std::size_t fields = static_cast<std::size_t>(page.field_count) * sizeof(int32_t);
   if (e.text_block == nullptr && page_text.size() <= page_text_max) {
     // A new entry (the scanner stores the page first): a block of its own.
-    auto* block = static_cast<char*>(store.texts.allocate(fields + page_text.size(), alignof(int32_t)));
-    std::memcpy(block, page.fields, fields);
-    if (!page_text.empty()) std::memcpy(block + fields, page_text.data(), page_text.size());
+    const std::size_t n = page_text.size();
+    auto* block = static_cast<char*>(store.texts.allocate(fields + n, alignof(int32_t)));
+    if (fields == sizeof(int32_t)) {
+      std::memcpy(block, page.fields, sizeof(int32_t));  // one field, the usual page
+    } else {
+      std::memcpy(block, page.fields, fields);
+    }
+    // The text (at most 15 bytes) as two words that may overlap, or byte by byte.
+    char* text = block + fields;
+    const char* from = page_text.data();
+    if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(text, &head, 8);
+      std::memcpy(text + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(text, &head, 4);
+      std::memcpy(text + n - 4, &tail, 4);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) text[k] = from[k];
+    }
     e.text_block = reinterpret_cast<const int32_t*>(block);
     e.field_count = static_cast<uint8_t>(page.field_count) & 0xF;
     e.page_type = page.page_type;

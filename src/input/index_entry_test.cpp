@@ -121,6 +121,25 @@ TEST(IndexEntry, SameKeyTextsAtEveryLengthAndPlace) {
   }
 }
 
+// Page texts of every length a record holds, stored first on a new entry, with one
+// field and with several.
+TEST(IndexEntry, PageTextsOfEveryLength) {
+  const std::string digits = "0123456789abcdef";
+  for (int16_t fields : {1, 3}) {
+    for (std::size_t n = 0; n <= page_text_max; ++n) {
+      entry_store store;
+      page_number page;
+      for (int16_t k = 0; k < fields; ++k) page.fields[k] = 100 + k;
+      page.field_count = fields;
+      index_entry e;
+      set_page(store, e, std::string_view(digits).substr(0, n), page);
+      EXPECT_EQ(e.page_text(), digits.substr(0, n)) << n;
+      ASSERT_EQ(e.field_count, fields);
+      for (int16_t k = 0; k < fields; ++k) EXPECT_EQ(e.page_fields()[k], 100 + k) << n;
+    }
+  }
+}
+
 TEST(IndexEntry, LongTextsKeepTheirWholeLength) {
   entry_store store;
   for (std::size_t length : {254u, 255u, 256u, 1023u}) {
