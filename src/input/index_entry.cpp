@@ -28,18 +28,13 @@ std::size_t page_part_size(const index_entry& e) {
 
 void set_key_texts(entry_store& store, index_entry& e, const std::string_view sort[key_levels],
                    const std::string_view actual[key_levels], std::string_view encap) {
-  std::string_view texts[2 * key_levels + 1];
+  std::size_t total = encap.size();
+  std::size_t longest = encap.size();
   for (int l = 0; l < key_levels; ++l) {
-    texts[2 * l] = sort[l];
-    texts[2 * l + 1] = actual[l];
+    total += sort[l].size() + actual[l].size();
+    longest = std::max({longest, sort[l].size(), actual[l].size()});
   }
-  texts[2 * key_levels] = encap;
-  std::size_t total = 0;
-  bool long_keys = false;
-  for (std::string_view t : texts) {
-    total += t.size();
-    long_keys = long_keys || t.size() > short_key_max;
-  }
+  const bool long_keys = longest > short_key_max;
   uint16_t lengths[2 * key_levels + 1];
   const std::size_t header = long_keys ? sizeof lengths : 0;
   const std::size_t page_part = e.text_block == nullptr ? 0 : page_part_size(e);
@@ -54,12 +49,20 @@ void set_key_texts(entry_store& store, index_entry& e, const std::string_view so
     block = static_cast<char*>(store.texts.allocate(page_part + header + total, alignof(int32_t)));
     if (page_part > 0) std::memcpy(block, e.text_block, page_part);
   }
+  // The texts in block order: sort 0, print 0, sort 1, print 1, ..., encapsulator.
   char* out = block + page_part + header;
+  auto put = [&out, &lengths](std::string_view text, int k) {
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    lengths[k] = static_cast<uint16_t>(text.size());
+  };
+  for (int l = 0; l < key_levels; ++l) {
+    put(sort[l], 2 * l);
+    put(actual[l], 2 * l + 1);
+  }
+  put(encap, 2 * key_levels);
   for (int k = 0; k < 2 * key_levels + 1; ++k) {
-    if (!texts[k].empty()) std::memcpy(out, texts[k].data(), texts[k].size());
-    out += texts[k].size();
-    lengths[k] = static_cast<uint16_t>(texts[k].size());
-    e.key_lengths[k] = static_cast<uint8_t>(long_keys ? 0 : texts[k].size());
+    e.key_lengths[k] = static_cast<uint8_t>(long_keys ? 0 : lengths[k]);
   }
   if (long_keys) std::memcpy(block + page_part, lengths, sizeof lengths);
   e.long_keys = long_keys;
