@@ -19,9 +19,25 @@ index_entry& entry_list::push_back(arena& texts, const index_entry& e) {
 
 namespace {
 
-// The bytes of e's block before its key texts: the page fields and the page text.
-std::size_t page_part_size(const index_entry& e) {
-  return e.key_offset;
+// Copies a page text (at most 16 bytes) as its first and its last word, which may
+// overlap, or byte by byte when it is shorter than a word.
+template <class Word>
+void copy_head_and_tail(char* to, const char* from, std::size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+void copy_page_text(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    copy_head_and_tail<uint64_t>(to, from, n);
+  } else if (n >= 4) {
+    copy_head_and_tail<uint32_t>(to, from, n);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
 }
 
 }  // namespace
@@ -37,7 +53,7 @@ void set_key_texts(entry_store& store, index_entry& e, const std::string_view so
   const bool long_keys = longest > short_key_max;
   uint16_t lengths[2 * key_levels + 1];
   const std::size_t header = long_keys ? sizeof lengths : 0;
-  const std::size_t page_part = e.text_block == nullptr ? 0 : page_part_size(e);
+  const std::size_t page_part = e.text_block == nullptr ? 0 : e.key_offset;
   char* block;
   if (page_part > 0 && e.key_block_size() == 0 &&
       store.texts.extend(e.key_block(), header + total)) {
@@ -72,63 +88,38 @@ void set_key_texts(entry_store& store, index_entry& e, const std::string_view so
 void set_page(entry_store& store, index_entry& e, std::string_view page_text,
               const page_number& page) {
   const std::size_t fields = static_cast<std::size_t>(page.field_count) * sizeof(int32_t);
-  if (e.text_block == nullptr && page_text.size() <= page_text_max) {
-    // A new entry (the scanner stores the page first): a block of its own.
-    const std::size_t n = page_text.size();
-    auto* block = static_cast<char*>(store.texts.allocate(fields + n, alignof(int32_t)));
-    if (fields == sizeof(int32_t)) {
-      std::memcpy(block, page.fields, sizeof(int32_t));  // one field, the usual page
-    } else {
-      std::memcpy(block, page.fields, fields);
-    }
-    // The text (at most 15 bytes) as two words that may overlap, or byte by byte.
-    char* text = block + fields;
-    const char* from = page_text.data();
-    if (n >= 8) {
-      uint64_t head, tail;
-      std::memcpy(&head, from, 8);
-      std::memcpy(&tail, from + n - 8, 8);
-      std::memcpy(text, &head, 8);
-      std::memcpy(text + n - 8, &tail, 8);
-    } else if (n >= 4) {
-      uint32_t head, tail;
-      std::memcpy(&head, from, 4);
-      std::memcpy(&tail, from + n - 4, 4);
-      std::memcpy(text, &head, 4);
-      std::memcpy(text + n - 4, &tail, 4);
-    } else {
-      for (std::size_t k = 0; k < n; ++k) text[k] = from[k];
-    }
-    e.text_block = reinterpret_cast<const int32_t*>(block);
-    e.field_count = static_cast<uint8_t>(page.field_count) & 0xF;
-    e.page_type = page.page_type;
-    e.key_offset = static_cast<uint8_t>(fields + page_text.size());
-    return;
-  }
-  // The page text is taken first: it may lie in the block that is about to change.
   char text[16];
-  const std::size_t text_length = std::min(page_text.size(), sizeof text);
-  if (text_length > 0) std::memcpy(text, page_text.data(), text_length);
-  const std::size_t page_part = fields + text_length;
-  const bool has_block = e.text_block != nullptr;
-  const std::size_t keys = has_block ? e.key_block_size() : 0;
-  const char* old_keys = has_block ? e.key_block() : nullptr;
+  const std::size_t n = std::min(page_text.size(), sizeof text);
   char* block;
-  if (has_block && page_part_size(e) == 0 && store.texts.extend(old_keys + keys, page_part)) {
-    // The usual case: the key texts were the last thing stored, so their block grows in
-    // place and the keys move up behind the page.
-    block = const_cast<char*>(old_keys);
-    std::memmove(block + page_part, old_keys, keys);
+  if (e.text_block == nullptr) {
+    // A new entry (the scanner stores the page first): a block of its own.
+    block = static_cast<char*>(store.texts.allocate(fields + n, alignof(int32_t)));
+    copy_page_text(block + fields, page_text.data(), n);
   } else {
-    block = static_cast<char*>(store.texts.allocate(page_part + keys, alignof(int32_t)));
-    if (keys > 0) std::memcpy(block + page_part, old_keys, keys);
+    // The page text is taken first: it may lie in the block that is about to change.
+    copy_page_text(text, page_text.data(), n);
+    const std::size_t keys = e.key_block_size();
+    const char* old_keys = e.key_block();
+    if (e.key_offset == 0 && store.texts.extend(old_keys + keys, fields + n)) {
+      // Keys stored first (the general reading of a line) and last: their block grows
+      // in place and the keys move up behind the page.
+      block = const_cast<char*>(old_keys);
+      std::memmove(block + fields + n, old_keys, keys);
+    } else {
+      block = static_cast<char*>(store.texts.allocate(fields + n + keys, alignof(int32_t)));
+      if (keys > 0) std::memcpy(block + fields + n, old_keys, keys);
+    }
+    copy_page_text(block + fields, text, n);
   }
-  if (fields > 0) std::memcpy(block, page.fields, fields);
-  if (text_length > 0) std::memcpy(block + fields, text, text_length);
+  if (fields == sizeof(int32_t)) {
+    std::memcpy(block, page.fields, sizeof(int32_t));  // one field, the usual page
+  } else {
+    std::memcpy(block, page.fields, fields);
+  }
   e.text_block = reinterpret_cast<const int32_t*>(block);
   e.field_count = static_cast<uint8_t>(page.field_count) & 0xF;
   e.page_type = page.page_type;
-  e.key_offset = static_cast<uint8_t>(page_part);
+  e.key_offset = static_cast<uint8_t>(fields + n);
 }
 
 uint16_t keep_input_name(entry_store& store, std::string_view name) {

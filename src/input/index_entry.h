@@ -109,6 +109,18 @@ struct index_entry {
   }
 };
 
+// Whether n bytes (sizeof(Word) to 2 * sizeof(Word)) at x and y are the same, read as
+// their first and their last word, which may overlap.
+template <class Word>
+bool same_head_and_tail(const char* x, const char* y, std::size_t n) {
+  Word head_x, head_y, tail_x, tail_y;
+  std::memcpy(&head_x, x, sizeof(Word));
+  std::memcpy(&head_y, y, sizeof(Word));
+  std::memcpy(&tail_x, x + n - sizeof(Word), sizeof(Word));
+  std::memcpy(&tail_y, y + n - sizeof(Word), sizeof(Word));
+  return head_x == head_y && tail_x == tail_y;
+}
+
 // True when the sort and print texts of all four levels of two entries are the same
 // bytes (the encapsulators are not compared).
 inline bool same_key_texts(const index_entry& a, const index_entry& b) {
@@ -126,22 +138,8 @@ inline bool same_key_texts(const index_entry& a, const index_entry& b) {
     const char* ka = a.key_block();
     const char* kb = b.key_block();
     // Short texts as two words each, which may overlap, both inside the texts.
-    if (total >= 8 && total <= 16) {
-      uint64_t head_a, head_b, tail_a, tail_b;
-      std::memcpy(&head_a, ka, 8);
-      std::memcpy(&head_b, kb, 8);
-      std::memcpy(&tail_a, ka + total - 8, 8);
-      std::memcpy(&tail_b, kb + total - 8, 8);
-      return head_a == head_b && tail_a == tail_b;
-    }
-    if (total >= 4 && total < 8) {
-      uint32_t head_a, head_b, tail_a, tail_b;
-      std::memcpy(&head_a, ka, 4);
-      std::memcpy(&head_b, kb, 4);
-      std::memcpy(&tail_a, ka + total - 4, 4);
-      std::memcpy(&tail_b, kb + total - 4, 4);
-      return head_a == head_b && tail_a == tail_b;
-    }
+    if (total >= 8 && total <= 16) return same_head_and_tail<uint64_t>(ka, kb, total);
+    if (total >= 4 && total < 8) return same_head_and_tail<uint32_t>(ka, kb, total);
     return total == 0 || std::memcmp(ka, kb, total) == 0;
   }
   for (int level = 0; level < key_levels; ++level) {
