@@ -116,6 +116,15 @@ struct slot_comparator {
     if (q_at >= slot_lookahead) prefetch_entry(first[q_at - slot_lookahead].entry);
     return decide(p, q);
   }
+  // Slots whose prefixes differ are ordered by them alone (see keyed_comparator).
+  static uint64_t key(const sort_slot& x) { return x.prefix; }
+  void skip(std::ptrdiff_t n) { count += n; }
+  void ahead_up(const sort_slot& x) const {
+    if (last - &x > slot_lookahead) prefetch_entry((&x)[slot_lookahead].entry);
+  }
+  void ahead_down(const sort_slot& x) const {
+    if (&x - first >= slot_lookahead) prefetch_entry((&x)[-slot_lookahead].entry);
+  }
   static bool marked(const sort_slot& x) { return x.entry->page_type == duplicate_type; }
   static int16_t mark(const sort_slot& x) {
     const int16_t previous = x.entry->page_type;
@@ -142,17 +151,40 @@ struct live_dot_comparator {
   int64_t left = 1;  // comparisons until then, that one included
 
   int operator()(const sort_slot& p, const sort_slot& q) {
-    if (--left == 0) {
-      progress_ticks(d, sort_progress_period, due - d.counters.comparisons);
-      d.counters.comparisons = due;
-      due += sort_progress_period;
-      left = sort_progress_period;
-    }
+    if (--left == 0) dot_due();
     prefetch_entry((&p)[slot_lookahead].entry);
     prefetch_entry((&q)[-slot_lookahead].entry);
     return cmp.decide(p, q);
   }
+  // n comparisons decided by the prefixes alone, each counted as a call would count it.
+  void skip(std::ptrdiff_t n) {
+    if (n < left) {
+      left -= n;
+      return;
+    }
+    skip_past_dots(n);
+  }
+  static uint64_t key(const sort_slot& x) { return x.prefix; }
+  static void ahead_up(const sort_slot& x) { prefetch_entry((&x)[slot_lookahead].entry); }
+  static void ahead_down(const sort_slot& x) { prefetch_entry((&x)[-slot_lookahead].entry); }
   int64_t count() const { return due - left; }
+
+ private:
+  // The comparison at due is being made: its dot is written.
+  void dot_due() {
+    progress_ticks(d, sort_progress_period, due - d.counters.comparisons);
+    d.counters.comparisons = due;
+    due += sort_progress_period;
+    left = sort_progress_period;
+  }
+  // n comparisons, at least left of them: the dots they reach are written.
+  [[gnu::noinline]] void skip_past_dots(std::ptrdiff_t n) {
+    while (n >= left) {
+      n -= left;
+      dot_due();
+    }
+    left -= n;
+  }
 };
 
 // The threads the sort of count entries uses: 1 for a small table.

@@ -4,12 +4,87 @@
 // sequence of its calls and the order of their operands are fixed here step by step.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <utility>
 
 namespace idxfmt {
 
+// A comparator may also give each element a key that decides every comparison of
+// elements whose keys differ: cmp(x, y) < 0 when key(x) < key(y), and > 0 when
+// key(y) < key(x), with no side effect beyond being one call. The sweeps of a split
+// then pass over such comparisons without a call each: skip(n) stands for n calls
+// so decided, and ahead_up(x) / ahead_down(x) let the comparator look ahead of an
+// element the sweep passes going up or down.
+template <class Compare, class T>
+concept keyed_comparator = requires(Compare& cmp, const T& x, std::ptrdiff_t n) {
+  { cmp.key(x) < cmp.key(x) } -> std::convertible_to<bool>;
+  cmp.skip(n);
+  cmp.ahead_up(x);
+  cmp.ahead_down(x);
+};
+
 namespace sort_detail {
+
+// Advances i while a[i] is not greater than the pivot a[m] (i < m); returns where i
+// stops.
+template <class T, class Compare>
+std::ptrdiff_t sweep_up(T* a, std::ptrdiff_t i, std::ptrdiff_t m, Compare& cmp) {
+  if constexpr (keyed_comparator<Compare, T>) {
+    const auto pivot = cmp.key(a[m]);
+    std::ptrdiff_t from = i;
+    for (;;) {
+      while (i < m && cmp.key(a[i]) < pivot) {
+        cmp.ahead_up(a[i]);
+        ++i;
+      }
+      if (i == m) {
+        cmp.skip(i - from);
+        return i;
+      }
+      if (pivot < cmp.key(a[i])) {
+        cmp.skip(i - from + 1);
+        return i;
+      }
+      cmp.skip(i - from);
+      if (cmp(a[i], a[m]) > 0) return i;
+      from = ++i;
+    }
+  } else {
+    while (i < m && cmp(a[i], a[m]) <= 0) ++i;
+    return i;
+  }
+}
+
+// Moves j down while the pivot a[m] is not greater than a[j] (j > m); returns where j
+// stops: at m, or at an element that belongs before the pivot.
+template <class T, class Compare>
+std::ptrdiff_t sweep_down(T* a, std::ptrdiff_t j, std::ptrdiff_t m, Compare& cmp) {
+  if constexpr (keyed_comparator<Compare, T>) {
+    const auto pivot = cmp.key(a[m]);
+    std::ptrdiff_t from = j;
+    for (;;) {
+      while (j > m && pivot < cmp.key(a[j])) {
+        cmp.ahead_down(a[j]);
+        --j;
+      }
+      if (j == m) {
+        cmp.skip(from - j);
+        return j;
+      }
+      if (cmp.key(a[j]) < pivot) {
+        cmp.skip(from - j + 1);
+        return j;
+      }
+      cmp.skip(from - j);
+      if (cmp(a[m], a[j]) > 0) return j;
+      from = --j;
+    }
+  } else {
+    while (j > m && cmp(a[m], a[j]) <= 0) --j;
+    return j;
+  }
+}
 
 // Ranges of fewer elements are left to the insertion pass.
 inline constexpr std::ptrdiff_t insertion_threshold = 4;
@@ -39,13 +114,9 @@ std::ptrdiff_t split_range(T* a, std::ptrdiff_t b, std::ptrdiff_t e, Compare& cm
   std::ptrdiff_t i = b;
   std::ptrdiff_t j = e - 1;
   for (;;) {
-    while (i < m && cmp(a[i], a[m]) <= 0) ++i;
-    bool exchanged = false;
-    while (j > m) {
-      if (cmp(a[m], a[j]) <= 0) {
-        --j;
-        continue;
-      }
+    i = sweep_up(a, i, m, cmp);
+    j = sweep_down(a, j, m, cmp);
+    if (j > m) {
       // a[j] belongs before the pivot.
       if (i == m) {
         std::swap(a[m], a[j]);
@@ -55,10 +126,8 @@ std::ptrdiff_t split_range(T* a, std::ptrdiff_t b, std::ptrdiff_t e, Compare& cm
         --j;
       }
       ++i;
-      exchanged = true;
-      break;
+      continue;
     }
-    if (exchanged) continue;
     // j has reached the pivot: everything right of it is in place.
     if (i == m) return m;
     std::swap(a[i], a[m]);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <utility>
 #include <vector>
@@ -224,6 +225,100 @@ TEST(SortTable, RandomInputsEndSorted) {
     std::vector<int> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(keys_of(v), sorted);
+  }
+}
+
+// Elements with a major key the sweeps may use and a minor order they may not see.
+struct keyed_item {
+  int major;
+  int minor;
+  int id;
+  bool marked = false;
+};
+
+// The full comparison: major keys first, then the minor ones, which may contradict
+// themselves (one fixed answer per pair of ids, not an order); equal elements mark the
+// second operand unless either is marked. Every full call is logged.
+struct full_compare {
+  bool contradict = false;
+  std::vector<std::pair<int, int>>* log = nullptr;
+  int64_t count = 0;
+
+  int operator()(keyed_item& x, keyed_item& y) {
+    ++count;
+    log->emplace_back(x.id, y.id);
+    if (x.major != y.major) return x.major < y.major ? -1 : 1;
+    if (contradict) return ((x.id * 7919 + y.id * 104729) % 3) - 1;
+    if (x.minor != y.minor) return x.minor < y.minor ? -1 : 1;
+    if (!x.marked && !y.marked) y.marked = true;
+    return 0;
+  }
+};
+
+// The same comparison offering the major key to the sweeps.
+struct keyed_compare {
+  full_compare full;
+  const keyed_item* first = nullptr;
+  const keyed_item* last = nullptr;
+  int64_t skipped = 0;
+
+  int operator()(keyed_item& x, keyed_item& y) { return full(x, y); }
+  static int key(const keyed_item& x) { return x.major; }
+  void skip(std::ptrdiff_t n) {
+    EXPECT_GE(n, 0);
+    skipped += n;
+  }
+  void ahead_up(const keyed_item& x) const { EXPECT_TRUE(&x >= first && &x < last); }
+  void ahead_down(const keyed_item& x) const { EXPECT_TRUE(&x >= first && &x < last); }
+};
+static_assert(keyed_comparator<keyed_compare, keyed_item>);
+static_assert(!keyed_comparator<full_compare, keyed_item>);
+
+// Passing over the comparisons the major keys decide changes nothing else: the same
+// total count, the same full calls in the same order for the rest, the same final order
+// and the same marks, also under a minor order that contradicts itself.
+TEST(SortTable, KeyedSweepsMakeTheSameCallsForEqualKeys) {
+  std::mt19937 rng(77);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 300)(rng);
+    const int majors = std::uniform_int_distribution<int>(1, 40)(rng);
+    const int minors = std::uniform_int_distribution<int>(1, 4)(rng);
+    const bool contradict = round % 5 == 4;
+    std::vector<keyed_item> plain;
+    for (std::size_t k = 0; k < n; ++k) {
+      plain.push_back({std::uniform_int_distribution<int>(0, majors)(rng),
+                       std::uniform_int_distribution<int>(0, minors)(rng), static_cast<int>(k)});
+    }
+    std::vector<keyed_item> keyed = plain;
+
+    std::vector<std::pair<int, int>> plain_log;
+    full_compare plain_cmp{contradict, &plain_log};
+    sort_table(plain.data(), plain.size(), plain_cmp);
+
+    std::vector<std::pair<int, int>> keyed_log;
+    keyed_compare keyed_cmp{{contradict, &keyed_log}, keyed.data(), keyed.data() + keyed.size()};
+    sort_table(keyed.data(), keyed.size(), keyed_cmp);
+
+    SCOPED_TRACE(round);
+    EXPECT_EQ(keyed_cmp.full.count + keyed_cmp.skipped, plain_cmp.count);
+    std::vector<int> major_of(n);
+    for (const keyed_item& x : plain) major_of[x.id] = x.major;
+    // The calls the major keys leave open, in order (the keyed sort also makes some
+    // full calls the keys decide: in the median step and the insertion pass).
+    std::vector<std::pair<int, int>> undecided;
+    std::vector<std::pair<int, int>> keyed_undecided;
+    for (const auto& c : plain_log) {
+      if (major_of[c.first] == major_of[c.second]) undecided.push_back(c);
+    }
+    for (const auto& c : keyed_log) {
+      if (major_of[c.first] == major_of[c.second]) keyed_undecided.push_back(c);
+    }
+    EXPECT_EQ(keyed_undecided, undecided);
+    ASSERT_EQ(keyed.size(), plain.size());
+    for (std::size_t k = 0; k < n; ++k) {
+      EXPECT_EQ(keyed[k].id, plain[k].id);
+      EXPECT_EQ(keyed[k].marked, plain[k].marked);
+    }
   }
 }
 
