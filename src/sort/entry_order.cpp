@@ -321,11 +321,49 @@ int order_entries(order_context& ctx, index_entry* p, index_entry* q) {
   return r;
 }
 
+namespace {
+
+// Two pages with the same fields: the ends of an explicit range keep their input order
+// and are never duplicates; otherwise the encapsulators decide.
+[[gnu::noinline]] int order_same_fields(const order_context& ctx, const index_entry* p,
+                                        const index_entry* q, bool& duplicate) {
+  auto is_range_mark = [&ctx](std::string_view encap) {
+    const range_marks marks = range_marks_of(encap, ctx.range_open, ctx.range_close);
+    return marks.opens || marks.closes;
+  };
+  if (is_range_mark(p->encap_text()) || is_range_mark(q->encap_text())) {
+    return sign_of_difference(p->input_line(), q->input_line());
+  }
+  if (p->encap_text() == q->encap_text()) {
+    duplicate = true;
+    return 0;
+  }
+  // Without an encapsulator (the empty text) first.
+  return compare_weighted(ctx, p->encap_text(), q->encap_text());
+}
+
+// The pages' fields decide most comparisons of entries with the same keys; they are
+// compared here, inline, and the rest goes to order_same_fields.
+inline int order_page_fields(const order_context& ctx, const index_entry* p,
+                             const index_entry* q, bool& duplicate) {
+  const int shared = std::min(p->field_count, q->field_count);
+  for (int i = 0; i < shared; ++i) {
+    if (p->page_fields()[i] != q->page_fields()[i]) {
+      return p->page_fields()[i] < q->page_fields()[i] ? -1 : 1;
+    }
+  }
+  // The page with fewer fields first: 3 before 3-1.
+  if (p->field_count != q->field_count) return p->field_count < q->field_count ? -1 : 1;
+  return order_same_fields(ctx, p, q, duplicate);
+}
+
+}  // namespace
+
 int entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
                 bool& duplicate) {
   // Identical texts compare equal at every level in every mode, so entries that share
   // all their key texts go straight to their pages.
-  if (same_key_texts(*p, *q)) return order_pages(ctx, p, q, duplicate);
+  if (same_key_texts(*p, *q)) return order_page_fields(ctx, p, q, duplicate);
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
     if (r == 0) {
@@ -342,7 +380,7 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
     }
     if (r != 0) return r;
   }
-  return order_pages(ctx, p, q, duplicate);
+  return order_page_fields(ctx, p, q, duplicate);
 }
 
 std::string_view print_order_key(const order_context& ctx, const index_entry& e, int level,
@@ -707,30 +745,7 @@ int compare_pages(const order_context& ctx, const index_entry* p, index_entry* q
 
 int order_pages(const order_context& ctx, const index_entry* p, const index_entry* q,
                 bool& duplicate) {
-  const int shared = std::min(p->field_count, q->field_count);
-  for (int i = 0; i < shared; ++i) {
-    if (p->page_fields()[i] != q->page_fields()[i]) {
-      return sign_of_difference(p->page_fields()[i], q->page_fields()[i]);
-    }
-  }
-  // The page with fewer fields first: 3 before 3-1.
-  if (p->field_count != q->field_count) return p->field_count < q->field_count ? -1 : 1;
-
-  // The two ends of an explicit range keep their input order and are never duplicates.
-  auto is_range_mark = [&ctx](std::string_view encap) {
-    const range_marks marks = range_marks_of(encap, ctx.range_open, ctx.range_close);
-    return marks.opens || marks.closes;
-  };
-  if (is_range_mark(p->encap_text()) || is_range_mark(q->encap_text())) {
-    return sign_of_difference(p->input_line(), q->input_line());
-  }
-
-  if (p->encap_text() == q->encap_text()) {
-    duplicate = true;
-    return 0;
-  }
-  // Without an encapsulator (the empty text) first.
-  return compare_weighted(ctx, p->encap_text(), q->encap_text());
+  return order_page_fields(ctx, p, q, duplicate);
 }
 
 }  // namespace idxfmt
