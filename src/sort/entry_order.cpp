@@ -444,9 +444,13 @@ uint64_t order_prefixes::of(std::string_view key, int32_t key_class_of_key) cons
     rest = utf8_ranks(key);
   } else {
     // A byte is a character here: one of an 8-bit set, or ASCII in UTF-8.
-    for (std::size_t k = 0; k < 7; ++k) {
-      rest <<= 8;
-      if (k < key.size()) rest |= rank_[static_cast<unsigned char>(key[k])];
+    const auto* b = reinterpret_cast<const unsigned char*>(key.data());
+    if (key.size() >= 7) {
+      rest = uint64_t{rank_[b[0]]} << 48 | uint64_t{rank_[b[1]]} << 40 |
+             uint64_t{rank_[b[2]]} << 32 | uint64_t{rank_[b[3]]} << 24 |
+             uint64_t{rank_[b[4]]} << 16 | uint64_t{rank_[b[5]]} << 8 | rank_[b[6]];
+    } else {
+      for (std::size_t k = 0; k < key.size(); ++k) rest |= uint64_t{rank_[b[k]]} << (48 - 8 * k);
     }
   }
   return (klass << 56) | rest;
