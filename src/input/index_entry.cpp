@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -120,6 +121,100 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
   e.field_count = static_cast<uint8_t>(page.field_count) & 0xF;
   e.page_type = page.page_type;
   e.key_offset = static_cast<uint8_t>(fields + n);
+}
+
+namespace {
+
+// The key class of a main sort key (not empty), without a call for the usual first
+// bytes: a letter or symbol that is no digit, and a byte from 0x80 up outside -utf8.
+int32_t main_key_class(std::string_view key, bool utf8) {
+  const auto first = static_cast<unsigned char>(key[0]);
+  if (first >= 0x80) {
+    return utf8 && first != 0xD0 && first != 0xD1 ? key_class(key, true) : key_class_letter;
+  }
+  if (first >= '0' && first <= '9') return key_class(key);
+  return (first >= 0x21 && first <= 0x40) || (first >= 0x5B && first <= 0x60) ||
+                 (first >= 0x7B && first <= 0x7E)
+             ? key_class_symbol
+             : key_class_letter;
+}
+
+// Copies a key text (not empty) to out, which has room for 16 bytes whatever the text's
+// length: a text of at most 16 bytes whose first 16 bytes may be read goes as two words
+// (the bytes past its end are written over by what follows).
+void put_key_text(char* out, std::string_view text, std::uintptr_t readable_from,
+                  std::uintptr_t words_readable_to) {
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  if (text.size() <= 16 && at >= readable_from && at <= words_readable_to) {
+    uint64_t head, tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + 8, &tail, 8);
+  } else {
+    std::memcpy(out, text.data(), text.size());
+  }
+}
+
+}  // namespace
+
+index_entry& store_entry(entry_store& store, const entry_texts& texts, std::string_view page_text,
+                         const page_number& page, bool utf8, bool heading_from_form,
+                         uint16_t input_index, int64_t input_line) {
+  constexpr int key_texts = 2 * key_levels + 1;
+  std::size_t total = 0;
+  std::size_t longest = 0;
+  for (unsigned present = texts.present; present != 0; present &= present - 1) {
+    const std::size_t n = texts.text(std::countr_zero(present)).size();
+    total += n;
+    longest = std::max(longest, n);
+  }
+  const bool long_keys = longest > short_key_max;
+  const std::size_t header = long_keys ? key_texts * sizeof(uint16_t) : 0;
+  const std::size_t fields = static_cast<std::size_t>(page.field_count) * sizeof(int32_t);
+  const std::size_t n = std::min<std::size_t>(page_text.size(), 16);  // as set_page keeps it
+  const std::size_t page_part = fields + n;
+  // The record follows the texts at its own alignment; the room before it takes the
+  // words a short text is copied as.
+  const std::size_t record_at =
+      (page_part + header + total + alignof(index_entry) - 1) & ~(alignof(index_entry) - 1);
+  static_assert(sizeof(index_entry) >= 16, "a key text's words may reach into the record");
+  char* block = static_cast<char*>(
+      store.texts.allocate(record_at + sizeof(index_entry), alignof(index_entry)));
+  if (fields == sizeof(int32_t)) {
+    std::memcpy(block, page.fields, sizeof(int32_t));  // one field, the usual page
+  } else {
+    std::memcpy(block, page.fields, fields);
+  }
+  copy_page_text(block + fields, page_text.data(), n);
+
+  index_entry r;
+  const auto from = reinterpret_cast<std::uintptr_t>(texts.readable_from);
+  const auto to = reinterpret_cast<std::uintptr_t>(texts.readable_to);
+  const std::uintptr_t words_to = to - from >= 16 ? to - 16 : 0;
+  char* out = block + page_part + header;
+  uint16_t lengths[key_texts] = {};
+  for (unsigned present = texts.present; present != 0; present &= present - 1) {
+    const int k = std::countr_zero(present);
+    const std::string_view text = texts.text(k);
+    put_key_text(out, text, from, words_to);
+    out += text.size();
+    lengths[k] = static_cast<uint16_t>(text.size());
+    if (!long_keys) r.key_lengths[k] = static_cast<uint8_t>(text.size());
+  }
+  if (long_keys) std::memcpy(block + page_part, lengths, sizeof lengths);
+  r.long_keys = long_keys;
+  r.heading_from_form = heading_from_form;
+  r.text_block = reinterpret_cast<const int32_t*>(block);
+  r.field_count = static_cast<uint8_t>(page.field_count) & 0xF;
+  r.page_type = page.page_type;
+  r.key_offset = static_cast<uint8_t>(page_part);
+  r.key_class = main_key_class(texts.text(0), utf8);
+  r.input_index = input_index;
+  r.set_input_line(input_line);
+  auto* kept = new (block + record_at) index_entry(r);
+  store.list.push_back_placed(kept);
+  return *kept;
 }
 
 uint16_t keep_input_name(entry_store& store, std::string_view name) {

@@ -166,6 +166,8 @@ inline void prefetch_entry(const index_entry* e) {
 class entry_list {
  public:
   index_entry& push_back(arena& texts, const index_entry& e);
+  // Appends a record already placed in the arena right after its texts.
+  void push_back_placed(index_entry* kept) { items_.push_back(kept); }
   int64_t size() const { return static_cast<int64_t>(items_.size()); }
   bool empty() const { return items_.empty(); }
   index_entry& operator[](std::size_t k) { return *items_[k]; }
@@ -213,6 +215,42 @@ void set_key_texts(entry_store& store, index_entry& e, const std::string_view so
 // key texts.
 void set_page(entry_store& store, index_entry& e, std::string_view page_text,
               const page_number& page);
+
+// The key texts of a new entry that store_entry keeps, in block order: sort 0, print 0,
+// sort 1, print 1, ..., encapsulator. When [readable_from, readable_to) is not empty,
+// every text lies in it (the input the scanner reads), and a short text is copied as
+// whole words, which may read past its end.
+struct entry_texts {
+  uint16_t present = 0;  // bit k: text k is set and not empty
+  const char* readable_from = nullptr;
+  const char* readable_to = nullptr;
+
+  void set(int k, std::string_view t) {
+    data_[k] = t.data();
+    size_[k] = static_cast<uint16_t>(t.size());
+    if (t.empty()) {
+      present &= static_cast<uint16_t>(~(1u << k));
+    } else {
+      present |= static_cast<uint16_t>(1u << k);
+    }
+  }
+  std::string_view text(int k) const {
+    return (present >> k & 1) != 0 ? std::string_view(data_[k], size_[k]) : std::string_view();
+  }
+
+ private:
+  // Only what present marks is set (a key of one text sets one).
+  const char* data_[2 * key_levels + 1];
+  uint16_t size_[2 * key_levels + 1];
+};
+
+// Makes and appends a new entry whole: its page fields, page text and key texts and
+// then the record, in one stretch of the arena, as set_page, set_key_texts and
+// append_entry together make it. The key class is that of the main sort key (under
+// -utf8 when utf8 is set).
+index_entry& store_entry(entry_store& store, const entry_texts& texts, std::string_view page_text,
+                         const page_number& page, bool utf8, bool heading_from_form,
+                         uint16_t input_index, int64_t input_line);
 
 // Appends a fully built record with the input it came from and the line it ended on.
 index_entry& append_entry(entry_store& store, const index_entry& e, uint16_t input_index,

@@ -309,20 +309,18 @@ bool split_key(diagnostics& d, const style_params& style, const run_options& opt
   return true;
 }
 
-bool split_marked_key(const run_options& options, entry_store& store, std::string_view arg,
-                      const key_mark* marks, int mark_count, index_entry& e) {
+bool split_marked_key(std::string_view arg, const key_mark* marks, int mark_count,
+                      entry_texts& texts) {
   // The steps of split_key, taken from mark to mark: a field ends at the first mark
   // that ends it, and a mark it would refuse sends the argument to split_key.
   if (arg.empty()) return false;
-  std::string_view sort[key_levels];
-  std::string_view actual[key_levels];
-  std::string_view encap;
   if (mark_count == 0) {
     // The most common key: one level, nothing else.
-    sort[0] = arg;
-    store_key_texts(options, store, e, sort, actual, encap);
+    texts.set(0, arg);
     return true;
   }
+  std::string_view sort[key_levels];
+  std::string_view actual[key_levels];
   const std::size_t size = arg.size();
   std::size_t pos = 0;
   int next = 0;  // the first mark at pos or after it
@@ -343,7 +341,7 @@ bool split_marked_key(const run_options& options, entry_store& store, std::strin
       ++next;
       // Every mark after the encapsulator's character would be refused in it.
       if (next < mark_count) return false;
-      if (pos < size) encap = arg.substr(pos);
+      if (pos < size) texts.set(2 * key_levels, arg.substr(pos));
       break;
     }
     if (at_mark && kind == key_mark::actual) {
@@ -367,8 +365,47 @@ bool split_marked_key(const run_options& options, entry_store& store, std::strin
     key_read = true;
   }
   if (!levels_complete(sort, actual)) return false;
-  store_key_texts(options, store, e, sort, actual, encap);
+  for (int l = 0; l <= level; ++l) {
+    texts.set(2 * l, sort[l]);
+    texts.set(2 * l + 1, actual[l]);
+  }
   return true;
+}
+
+namespace {
+
+index_entry& store_decoded_entry(const licr_letters& letters, entry_store& store,
+                                 entry_texts& texts, std::string_view page_text,
+                                 const page_number& page, bool utf8, uint16_t input_index,
+                                 int64_t input_line) {
+  std::string_view sort[key_levels];
+  std::string_view actual[key_levels];
+  for (int l = 0; l < key_levels; ++l) {
+    sort[l] = texts.text(2 * l);
+    actual[l] = texts.text(2 * l + 1);
+  }
+  std::string decoded[key_levels];
+  const bool heading_from_form = decode_licr_keys(sort, actual, decoded, letters);
+  for (int l = 0; l < key_levels; ++l) {
+    texts.set(2 * l, sort[l]);
+    texts.set(2 * l + 1, actual[l]);
+  }
+  return store_entry(store, texts, page_text, page, utf8, heading_from_form, input_index,
+                     input_line);
+}
+
+}  // namespace
+
+index_entry& store_split_entry(const run_options& options, entry_store& store,
+                               entry_texts& texts, std::string_view page_text,
+                               const page_number& page, uint16_t input_index,
+                               int64_t input_line) {
+  if (options.licr != nullptr) {
+    return store_decoded_entry(*options.licr, store, texts, page_text, page, options.utf8,
+                               input_index, input_line);
+  }
+  return store_entry(store, texts, page_text, page, options.utf8, false, input_index,
+                     input_line);
 }
 
 }  // namespace idxfmt

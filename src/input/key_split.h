@@ -27,12 +27,20 @@ struct key_mark {
 
 // The quick split of a first argument whose fields need no byte changed: it holds no
 // quote character, no double quote with -g and with -c no blank at the start or end of
-// a field, so that every field is a stretch of the argument itself; marks lists, in order, every level, actual and
-// encapsulator character in it. Fills the key texts of e like split_key. False, with e
-// and the store untouched, when the argument needs split_key: it would be refused, or
-// its key has a fourth level (which has a notice of its own).
-bool split_marked_key(const run_options& options, entry_store& store, std::string_view arg,
-                      const key_mark* marks, int mark_count, index_entry& e);
+// a field, so that every field is a stretch of the argument itself; marks lists, in
+// order, every level, actual and encapsulator character in it. Sets the key texts of
+// texts (which has none yet) as split_key splits them. False when the argument needs
+// split_key: it would be refused, or its key has a fourth level (which has a notice of
+// its own).
+bool split_marked_key(std::string_view arg, const key_mark* marks, int mark_count,
+                      entry_texts& texts);
+
+// Makes and appends a new entry of the key texts of a split key (with --licr decoded
+// first) and a parsed page, as store_entry does.
+index_entry& store_split_entry(const run_options& options, entry_store& store,
+                               entry_texts& texts, std::string_view page_text,
+                               const page_number& page, uint16_t input_index,
+                               int64_t input_line);
 
 // The notice that a key has a fourth level, through mirror_write, once per run.
 void four_level_notice(diagnostics& d);

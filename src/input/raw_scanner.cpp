@@ -418,6 +418,11 @@ struct raw_scanner {
   // Appends a complete record to the entry list.
   void keep_entry(index_entry& e) {
     append_entry(store, e, input_index, line);
+    count_entry();
+  }
+
+  // Counts a record just appended: a progress tick, or its record in the log.
+  void count_entry() {
     if (log != nullptr) {
       ++log->ticks;
     } else {
@@ -511,9 +516,9 @@ struct raw_scanner {
       return false;
     }
 
-    // The page is stored first, so that the keys follow it in one block without moving
-    // it (a refused page is reported once the key is known to be sound, as always).
-    index_entry e;
+    // The key must be sound before a refused page is reported, as always.
+    entry_texts texts;
+    if (!split_marked_key(first_argument, marks, mark_count, texts)) return false;
     page_number parsed;
     bool page_read = true;
     if (digits_only && page_text.size() <= arabic_digits_max && digits_one_field) {
@@ -521,8 +526,6 @@ struct raw_scanner {
     } else {
       page_read = parse_page_number(style, page_text, parsed, why);
     }
-    if (page_read) set_page(store, e, page_text, parsed);
-    if (!split_marked_key(options, store, first_argument, marks, mark_count, e)) return false;
     p = s;
     ++line;
     line_feed_read = true;
@@ -530,8 +533,14 @@ struct raw_scanner {
       report(why.message);
       return true;
     }
-    e.key_class = key_class(e.sort_key(0), options.utf8);
-    keep_entry(e);
+    texts.readable_from = reinterpret_cast<const char*>(arg);
+    texts.readable_to = reinterpret_cast<const char*>(end);
+    if (options.licr == nullptr) {
+      store_entry(store, texts, page_text, parsed, options.utf8, false, input_index, line);
+    } else {
+      store_split_entry(options, store, texts, page_text, parsed, input_index, line);
+    }
+    count_entry();
     return true;
   }
 

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/transcript_test_support.h"
+#include "charset/code_page.h"
+#include "input/licr.h"
 
 namespace idxfmt {
 namespace {
@@ -599,6 +603,52 @@ INSTANTIATE_TEST_SUITE_P(
         reading_case{"DigitCompositor", "a!|", 4, false, false, '"', "1"},
         reading_case{"LineEndBytesInKeys", "a!|}\\\"\r\n", 4, false, false, '"'}),
     [](const ::testing::TestParamInfo<reading_case>& info) { return info.param.name; });
+
+// The quick way stores a line's page, key texts and record in one piece and copies a
+// short text as whole words, which may read past the text. Texts around the lengths
+// where that changes (8, 16, and 255, past which the record no longer holds the
+// lengths), in every field, with --licr letter forms, each line alone in a buffer of
+// exactly its size (so that a read past the input shows under the address sanitizer):
+// the same records as the general way.
+TEST(RawScannerQuickReading, TextsOfEveryLengthUpToTheInputsEnd) {
+  const licr_letters win = licr_letters_for(builtin_tables(code_page::win));
+  const std::string shapes[] = {"K", "K!K", "K@K", "K|K", "K!K@K!K|K", "a!K@b|K", "K|", "\\cyra K"};
+  const std::size_t lengths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 120, 254, 255, 256, 257, 300};
+  const std::string pages[] = {"1", "iv", "12-3", "123456", "x-"};
+  for (bool licr : {false, true}) {
+    scan_fixture quick;
+    scan_fixture general;
+    for (scan_fixture* f : {&quick, &general}) f->options.licr = licr ? &win : nullptr;
+    std::size_t round = 0;
+    for (const std::string& shape : shapes) {
+      for (std::size_t n : lengths) {
+        std::string key;
+        for (char ch : shape) {
+          if (ch == 'K') {
+            for (std::size_t k = 0; k < n; ++k) key += static_cast<char>('a' + (k + round) % 26);
+          } else {
+            key += ch;
+          }
+        }
+        const std::string& page = pages[round++ % std::size(pages)];
+        for (scan_fixture* f : {&quick, &general}) {
+          const std::string line =
+              "\\indexentry{" + key + "}{" + page + (f == &quick ? "}\n" : "} \n");
+          const auto exact = std::make_unique<char[]>(line.size());
+          std::memcpy(exact.get(), line.data(), line.size());
+          f->scan(std::string_view(exact.get(), line.size()));
+        }
+      }
+    }
+    ASSERT_GT(general.store.list.size(), 0);
+    expect_same_lines(quick.transcript.contents(), general.transcript.contents());
+    expect_same_lines(records(quick.store), records(general.store));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(general.store.list.size()); ++k) {
+      EXPECT_EQ(quick.store.list[k].heading_from_form, general.store.list[k].heading_from_form);
+      EXPECT_EQ(quick.store.list[k].long_keys, general.store.list[k].long_keys);
+    }
+  }
+}
 
 // Arbitrary bytes never crash the scanner, and its counts always agree with the list.
 TEST(RawScanner, ArbitraryBytesKeepTheInvariants) {
