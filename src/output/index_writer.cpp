@@ -162,6 +162,13 @@ inline int first_difference(const writer_state& w, const index_entry& x, const i
   const style_params& s = w.style;
   w.previous_entry = w.current_entry;
   w.current_entry = &entry;
+  if (entry.key_lengths[2 * key_levels] == 0 && !entry.long_keys) {
+    // No encapsulator, the most frequent case: its place need not be found.
+    w.current_encap_text = {};
+    w.current_encap = {};
+    w.current_marks = {};
+    return;
+  }
   w.current_encap_text = entry.encap_text();
   w.current_encap = w.current_encap_text;
   w.current_marks = range_marks_of(w.current_encap, s.range_open, s.range_close);
@@ -182,6 +189,8 @@ void process_entry(writer_state& w, const index_entry& entry) {
     w.item_level = first_difference(w, entry, *w.previous_entry);
     if (w.item_level < key_levels) {
       start_key(w);
+    } else if (!w.in_explicit_range && w.current_encap_text.empty() && w.pending_encap.empty()) {
+      add_plain_page(w);
     } else {
       add_page(w);
     }
@@ -243,6 +252,7 @@ const index_entry* written_before(index_entry* const* table, std::size_t i) {
 void write_slice_ahead(const writer_state& model, write_slice& slice, index_entry* const* table) {
   writer_state w(slice.d, model.style, model.options, model.tables, model.entries, slice.out);
   w.log = &slice.log;
+  start_pass(w);
   std::size_t i = slice.from;
   if (slice.before != nullptr) {
     // The slice begins with a top-level item that follows slice.before.
@@ -344,6 +354,7 @@ void write_index(diagnostics& d, const style_params& style, const run_options& o
                  index_entry* const* table, std::size_t count,
                  std::optional<std::string_view> start_page, out_stream& out) {
   writer_state w(d, style, options, tables, entries, out);
+  start_pass(w);
 
   mirror_printf(d, "Generating output file %s...", d.output_name);
   out.write(style.preamble);

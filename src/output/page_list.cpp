@@ -8,17 +8,6 @@
 
 namespace idxfmt {
 
-int64_t page_distance(const index_entry& a, const index_entry& b) {
-  if (a.field_count != b.field_count) return -1;
-  int last = a.field_count - 1;
-  if (last < 0) return 0;  // a record always has a field; two without are the same page
-  for (int i = 0; i < last; ++i) {
-    if (a.page_fields()[i] != b.page_fields()[i]) return -1;
-  }
-  // Fields are 32-bit; their difference is taken in 64 bits so that it cannot wrap.
-  return static_cast<int64_t>(b.page_fields()[last]) - a.page_fields()[last];
-}
-
 // An encapsulated group is encap_prefix + encap + encap_infix + pages + encap_suffix:
 // the part before the pages, then the part after them.
 static void open_encap(writer_state& w, std::string_view encap) {

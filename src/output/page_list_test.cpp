@@ -64,6 +64,10 @@ void suffix_2p(writer_fixture& f) { f.style.suffix_2p = "f."; }
 void suffix_3p(writer_fixture& f) { f.style.suffix_3p = "ff."; }
 void suffix_mp(writer_fixture& f) { f.style.suffix_mp = "ff."; }
 void no_implicit_ranges(writer_fixture& f) { f.options.implicit_ranges = false; }
+// Page delimiters around the 16 bytes that are appended in one store.
+void delim_n_16(writer_fixture& f) { f.style.delim_n = "<-- sixteen -->,"; }
+void delim_n_17(writer_fixture& f) { f.style.delim_n = "<-- seventeen -->"; }
+void delim_n_empty(writer_fixture& f) { f.style.delim_n = ""; }
 void own_range_chars(writer_fixture& f) {
   f.style.range_open = '<';
   f.style.range_close = '>';
@@ -88,6 +92,17 @@ const page_case page_cases[] = {
     {"ImplicitRangesOffSamePage", {{"a", "4"}, {"a", "4"}}, no_implicit_ranges, "4", {}},
     {"EncapsulatedPageAmongPlainOnes", {{"a", "1"}, {"a|textbf", "2"}, {"a", "3"}}, {},
      "1, \\textbf{2}, 3", {}},
+    {"PlainPagesAfterEncapsulatedOne", {{"a|textbf", "1"}, {"a", "2"}, {"a", "3"}}, {},
+     "\\textbf{1}, 2, 3", {}},
+    {"PlainPageAfterEncapsulatedRange",
+     {{"a|textbf", "1"}, {"a|textbf", "2"}, {"a|textbf", "3"}, {"a", "4"}, {"a", "6"}}, {},
+     "\\textbf{1--3}, 4, 6", {}},
+    {"DelimiterOfSixteenBytes", {{"a", "1"}, {"a", "5"}, {"a", "6"}, {"a", "9"}},
+     delim_n_16, "1<-- sixteen -->,5<-- sixteen -->,6<-- sixteen -->,9", {}},
+    {"DelimiterOfSeventeenBytes", {{"a", "1"}, {"a", "3"}, {"a", "5"}}, delim_n_17,
+     "1<-- seventeen -->3<-- seventeen -->5", {}},
+    {"EmptyDelimiter", {{"a", "1"}, {"a", "3"}, {"a", "5"}, {"a", "6"}, {"a", "7"}},
+     delim_n_empty, "135--7", {}},
     {"EncapsulatorWrapsWholeRange",
      {{"a|textbf", "1"}, {"a|textbf", "2"}, {"a|textbf", "3"}}, {}, "\\textbf{1--3}", {}},
     {"EncapsulatorWrapsPair", {{"a|textbf", "1"}, {"a|textbf", "2"}}, {}, "\\textbf{1, 2}", {}},

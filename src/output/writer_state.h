@@ -53,6 +53,19 @@ class line_text {
     append(text);
     return *this;
   }
+  // Appends a text of at most 16 bytes that is kept padded to 16 (the bytes after it
+  // are any): one 16-byte store.
+  void append_padded(const char* padded, std::size_t n) {
+    if (capacity_ - size_ < 16) grow(16);
+    std::memcpy(data_.get() + size_, padded, 16);
+    size_ += n;
+  }
+  // Appends a text of at most 16 bytes.
+  void append_short(const char* text, std::size_t n) {
+    if (capacity_ - size_ < 16) grow(16);
+    copy_short(data_.get() + size_, text, n);
+    size_ += n;
+  }
   // Puts text in place of the first n bytes; the rest moves along after it. The text
   // must not lie in the line itself.
   void replace_front(std::size_t n, std::string_view text);
@@ -79,9 +92,15 @@ class line_text {
  private:
   // Copies n bytes; a short text takes two overlapping loads and stores.
   static void copy_bytes(char* to, const char* from, std::size_t n) {
-    if (n >= 16) {
+    if (n > 16) {
       std::memcpy(to, from, n);
-    } else if (n >= 8) {
+    } else {
+      copy_short(to, from, n);
+    }
+  }
+  // The same for n <= 16.
+  static void copy_short(char* to, const char* from, std::size_t n) {
+    if (n >= 8) {
       copy_overlapping<uint64_t>(to, from, n);
     } else if (n >= 4) {
       copy_overlapping<uint32_t>(to, from, n);
@@ -187,6 +206,12 @@ struct writer_state {
   line_text line_buffer;
   int32_t continuation_indent = 0;  // indent_length after a break inside the item
 
+  // delim_n kept padded to 16 bytes, appended with one store when it is that short
+  // (set by start_pass; the style does not change during a pass).
+  char padded_delim_n[16] = {};
+  std::size_t delim_n_size = 0;
+  bool delim_n_padded = false;
+
   // The warnings about range operators name the style's operator characters: each
   // text is formatted when first needed and kept for the rest of the pass.
   std::string extra_open_message;
@@ -196,6 +221,16 @@ struct writer_state {
   // A slice written ahead of time logs its warnings and ticks here instead.
   writer_log* log = nullptr;
 };
+
+// What a pass keeps of the style for the frequent cases: called before the first entry.
+inline void start_pass(writer_state& w) {
+  const std::string_view delim_n = w.style.delim_n;
+  w.delim_n_padded = delim_n.size() <= sizeof w.padded_delim_n;
+  w.delim_n_size = delim_n.size();
+  if (w.delim_n_padded && !delim_n.empty()) {
+    std::memcpy(w.padded_delim_n, delim_n.data(), delim_n.size());
+  }
+}
 
 // One output warning about an entry, at the next output line.
 inline void output_warning(writer_state& w, const index_entry& entry, std::string_view message) {
