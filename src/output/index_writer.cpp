@@ -210,21 +210,72 @@ void tick(writer_state& w) {
   }
 }
 
+// The records lie in input order: the ones a few places ahead are asked for early, with
+// the last byte of each record, which may lie in the next cache line (records are not
+// aligned to their size).
+inline void prefetch_ahead(index_entry* const* table, std::size_t i, std::size_t to) {
+  if (i + 8 < to) {
+    const index_entry* ahead = table[i + 8];
+    prefetch_entry(ahead);
+    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(index_entry) - 1);
+  }
+}
+
+// Writes table[i..to) for as long as each entry only adds a page without encapsulator
+// to the open item (its keys the same texts as the entry before), while no explicit
+// range is open and the pending group has no encapsulator: most of a large index. Each
+// entry is written exactly as process_entry writes it; returns the place of the first
+// entry that is not such a page.
+std::size_t write_plain_pages(writer_state& w, index_entry* const* table, std::size_t i,
+                              std::size_t to) {
+  const index_entry* current = w.current_entry;
+  const index_entry* previous = w.previous_entry;
+  std::size_t taken = 0;
+  for (; i < to; ++i) {
+    prefetch_ahead(table, i, to);
+    const index_entry& entry = *table[i];
+    if (entry.page_type == duplicate_type) continue;  // neither written nor counted
+    if (entry.key_lengths[2 * key_levels] != 0 || entry.long_keys ||
+        !same_key_texts(entry, *current)) {
+      break;
+    }
+    previous = current;
+    current = &entry;
+    ++taken;
+    const int64_t d = page_distance(*w.pending_last, entry);
+    if (previous->page_type != entry.page_type ||
+        !(d == 0 || (d == 1 && w.options.implicit_ranges))) {
+      // The page does not join the group: the group is written and the page begins the
+      // next one (add_plain_page).
+      flush_plain_pages(w);
+      w.pending_first = &entry;
+    }
+    w.pending_last = &entry;
+    tick(w);
+  }
+  if (taken > 0) {
+    // What the entries taken leave, as take_entry and process_entry leave it.
+    w.previous_entry = previous;
+    w.current_entry = current;
+    w.current_encap_text = {};
+    w.current_encap = {};
+    w.current_marks = {};
+    w.previous_level = taken > 1 ? key_levels : w.item_level;
+    w.item_level = key_levels;
+  }
+  return i;
+}
+
 // Writes the entries table[from..to), duplicates skipped.
 void write_entries(writer_state& w, index_entry* const* table, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to; ++i) {
-    // The records lie in input order: ask for the ones a few places ahead early, with
-    // the last byte of each record, which may lie in the next cache line (records are
-    // not aligned to their size).
-    if (i + 8 < to) {
-      const index_entry* ahead = table[i + 8];
-      prefetch_entry(ahead);
-      __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(index_entry) - 1);
-    }
+  for (std::size_t i = from; i < to;) {
+    prefetch_ahead(table, i, to);
     const index_entry& entry = *table[i];
+    ++i;
     if (entry.page_type == duplicate_type) continue;  // neither written nor counted
     process_entry(w, entry);
     tick(w);
+    if (!w.in_explicit_range && w.pending_encap.empty()) i = write_plain_pages(w, table, i, to);
   }
 }
 

@@ -270,6 +270,28 @@ TEST(IndexWriter, DuplicatesSkipped) {
   EXPECT_EQ(f.write(), default_index("\n  \\item a, 1\n    \\subitem b, 2"));
 }
 
+// Pages that only add to the open item are written in a run of their own; the run ends
+// at an entry with an encapsulator, with other keys or with keys too long for the record
+// to hold their lengths, and each of those is written as any other entry.
+TEST(IndexWriter, RunsOfPlainPagesEndWhereEntriesDiffer) {
+  writer_fixture f;
+  const std::string long_key = "a" + std::string(299, 'x');
+  f.add("a", "1");
+  f.add("a", "2").page_type = duplicate_type;
+  f.add("a", "3");
+  f.add("a|textbf", "4");
+  f.add("a", "5");
+  f.add("a", "6");
+  f.add("a", "7");
+  f.add(long_key, "8");
+  f.add(long_key, "9");
+  f.add(long_key, "11");
+  f.add(long_key + "!b", "12");
+  EXPECT_EQ(f.write(), default_index("\n  \\item a, 1, 3, \\textbf{4}, 5--7\n  \\item " + long_key +
+                                     ", \n" + std::string(16, ' ') + "8, 9, 11\n    \\subitem b, 12"));
+  EXPECT_EQ(f.log(), "Generating output file t.ind....done (8 lines written, 0 warnings).\n");
+}
+
 TEST(IndexWriter, DotPerThousandWrittenEntries) {
   writer_fixture f;
   for (int i = 1; i <= 1000; ++i) {

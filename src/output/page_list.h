@@ -34,6 +34,25 @@ void add_page(writer_state& w);
 // further page of the item follows.
 void flush_pages(writer_state& w, bool last);
 
+// flush_pages(w, false) for a group without encapsulator: a group of one page, the most
+// frequent, goes onto the line at once.
+inline void flush_plain_pages(writer_state& w) {
+  if (w.pending_first != w.pending_last) {
+    flush_pages(w, false);
+    return;
+  }
+  line_text& line = w.line_buffer;
+  const std::size_t group_start = line.size();
+  line.append(w.pending_first->page_text());
+  w.range_merged = false;
+  if (w.delim_n_padded &&
+      static_cast<int64_t>(line.size()) + w.continuation_indent <= w.style.line_max) {
+    line.append_padded(w.padded_delim_n, w.delim_n_size);
+  } else {
+    wrap_line(w, group_start, false);
+  }
+}
+
 // add_page where no explicit range is open and neither the current entry nor the
 // pending group has an encapsulator (the most frequent case): the page joins the group
 // as the same or the next page of the same type, or the group, when it is one page,
@@ -46,20 +65,7 @@ inline void add_plain_page(writer_state& w) {
     w.pending_last = &cur;
     return;
   }
-  if (w.pending_first == w.pending_last) {
-    line_text& line = w.line_buffer;
-    const std::size_t group_start = line.size();
-    line.append(w.pending_first->page_text());
-    w.range_merged = false;
-    if (w.delim_n_padded &&
-        static_cast<int64_t>(line.size()) + w.continuation_indent <= w.style.line_max) {
-      line.append_padded(w.padded_delim_n, w.delim_n_size);
-    } else {
-      wrap_line(w, group_start, false);
-    }
-  } else {
-    flush_pages(w, false);
-  }
+  flush_plain_pages(w);
   w.pending_first = w.pending_last = &cur;
 }
 
