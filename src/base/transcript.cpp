@@ -2,6 +2,8 @@
 #include "base/transcript.h"
 
 #include <charconv>
+#include <cstring>
+#include <limits>
 
 namespace idxfmt {
 
@@ -37,31 +39,53 @@ void style_error(diagnostics& d, std::string_view style_file, int64_t style_line
   count_up(d.counters.style_errors);
 }
 
-static void append_decimal(std::string& out, int64_t n) {
-  char digits[24];
-  const auto written = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, written.ptr);
+namespace {
+
+// The head of a warning is put together in place: texts copied, numbers written by
+// to_chars, no intermediate strings.
+char* put_text(char* at, std::string_view text) {
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
+
+char* put_decimal(char* at, int64_t n) {
+  return std::to_chars(at, at + std::numeric_limits<int64_t>::digits10 + 2, n).ptr;
+}
+
+}  // namespace
 
 void output_warning(diagnostics& d, std::string_view input_file, int64_t input_line,
                     std::string_view message) {
   end_open_line(d);
   // An index with many range mistakes writes a warning for a good share of its
-  // entries: the text is put together directly, in a buffer kept from one warning to
-  // the next, and written in one piece.
-  thread_local std::string text;
-  text.clear();
-  text.append("## Warning (input = ");
-  text.append(input_file);
-  text.append(", line = ");
-  append_decimal(text, input_line);
-  text.append("; output = ");
-  text.append(d.output_name);
-  text.append(", line = ");
-  append_decimal(text, d.counters.output_lines + 1);
-  text.append("):\n   -- ");
-  text.append(message);
-  transcript_write(d, text);
+  // entries: the text is put together in one buffer (on the stack when it fits) and
+  // written in one piece.
+  constexpr std::string_view input_head = "## Warning (input = ";
+  constexpr std::string_view line_head = ", line = ";
+  constexpr std::string_view output_head = "; output = ";
+  constexpr std::string_view message_head = "):\n   -- ";
+  constexpr std::size_t number_room = std::numeric_limits<int64_t>::digits10 + 2;
+  const std::size_t room = input_head.size() + input_file.size() + 2 * line_head.size() +
+                           2 * number_room + output_head.size() + d.output_name.size() +
+                           message_head.size() + message.size();
+  char small[512];
+  std::string large;
+  char* text = small;
+  if (room > sizeof small) {
+    large.resize(room);
+    text = large.data();
+  }
+  char* at = put_text(text, input_head);
+  at = put_text(at, input_file);
+  at = put_text(at, line_head);
+  at = put_decimal(at, input_line);
+  at = put_text(at, output_head);
+  at = put_text(at, d.output_name);
+  at = put_text(at, line_head);
+  at = put_decimal(at, d.counters.output_lines + 1);
+  at = put_text(at, message_head);
+  at = put_text(at, message);
+  transcript_write(d, std::string_view(text, static_cast<std::size_t>(at - text)));
   ++d.counters.output_warnings;
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "base/transcript_test_support.h"
 
 namespace idxfmt {
@@ -62,6 +65,30 @@ TEST(Transcript, LineNumbersPastTwoToTheThirtyFirst) {
             "** Input style error (file = big.yst, line = 4294967297):\n   -- b\n"
             "## Warning (input = big.idx, line = 1099511627775; output = big.ind, "
             "line = 2147483655):\n   -- c\n");
+}
+
+// A warning head is put together whole whatever the length of the names and the
+// message: around the size that fits on the stack and well beyond it.
+TEST(Transcript, WarningHeadsOfAnyLength) {
+  for (std::size_t name_length : {0, 1, 200, 430, 470, 480, 600, 5000}) {
+    for (std::size_t message_length : {1, 40, 1000}) {
+      transcript_fixture t;
+      t.d.dots_pending = false;
+      t.d.output_name = std::string(name_length / 2, 'o') + ".ind";
+      t.d.counters.output_lines = INT64_MAX - 1;
+      const std::string input = std::string(name_length, 'i') + ".idx";
+      const std::string message = std::string(message_length - 1, 'm') + "\n";
+      output_warning(t.d, input, INT64_MAX, message);
+      output_warning(t.d, input, 0, message);
+      const std::string tail = "; output = " + t.d.output_name +
+                               ", line = 9223372036854775807):\n   -- " + message;
+      EXPECT_EQ(t.transcript.contents(),
+                "## Warning (input = " + input + ", line = 9223372036854775807" + tail +
+                    "## Warning (input = " + input + ", line = 0" + tail)
+          << name_length << " " << message_length;
+      EXPECT_EQ(t.d.counters.output_warnings, 2);
+    }
+  }
 }
 
 TEST(Transcript, QuietMirrorsNothingToStandardError) {
