@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/transcript_test_support.h"
 
@@ -88,6 +89,26 @@ TEST(Transcript, WarningHeadsOfAnyLength) {
           << name_length << " " << message_length;
       EXPECT_EQ(t.d.counters.output_warnings, 2);
     }
+  }
+}
+
+// Line numbers of every length, with the digits on both sides of each power of ten.
+TEST(Transcript, WarningLineNumbersOfEveryLength) {
+  std::vector<int64_t> numbers = {0, INT64_MAX, INT64_MIN, -1, -10};
+  for (int64_t power = 1; power <= INT64_MAX / 10; power *= 10) {
+    for (int64_t n : {power - 1, power, power + 1, 2 * power - 1, 9 * power + 3}) numbers.push_back(n);
+  }
+  numbers.push_back(INT64_MAX / 10 * 10);
+  for (int64_t n : numbers) {
+    transcript_fixture t;
+    t.d.dots_pending = false;
+    t.d.output_name = "x.ind";
+    t.d.counters.output_lines = n == INT64_MAX ? n - 1 : n;
+    output_warning(t.d, "x.idx", n, "m\n");
+    EXPECT_EQ(t.transcript.contents(), "## Warning (input = x.idx, line = " + std::to_string(n) +
+                                           "; output = x.ind, line = " +
+                                           std::to_string(n == INT64_MAX ? n : n + 1) +
+                                           "):\n   -- m\n");
   }
 }
 
