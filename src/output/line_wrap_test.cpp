@@ -121,6 +121,32 @@ TEST(LineWrap, RunningCountEqualsWholeCount) {
   }
 }
 
+// The running count measured at every length of a line that mixes runs of ASCII of
+// every length with two-byte letters, accents on both sides of their range, longer
+// sequences and broken ones, equals the count of that much of the line, and a line
+// built from two pieces split anywhere counts as the whole.
+TEST(LineWrap, RunningCountAtEveryLength) {
+  const code_page_tables utf8 = builtin_tables(code_page::utf8);
+  std::string text;
+  for (int run = 0; run <= 17; ++run) {
+    text += std::string(static_cast<std::size_t>(run), static_cast<char>('a' + run));
+    text += run % 2 == 0 ? "\xD0\x96\xD1\x91\xD0\xB6\xD1\x8F" : "\xCC\x80\xCD\xAF\xCD\xB0\xCB\xBF";
+    if (run % 3 == 0) text += "\xE2\x82\xAC\xF0\x9F\x98\x80";
+    if (run % 4 == 1) text += "\xD0" "1\xC1\x81\xBF\xE2\x82" "x\xC2";
+  }
+  line_text line;
+  line.append(text);
+  for (std::size_t end = 0; end <= text.size(); ++end) {
+    ASSERT_EQ(line.chars(utf8, end), char_count(utf8, text.substr(0, end))) << end;
+  }
+  for (std::size_t split = 0; split <= text.size(); ++split) {
+    line.assign(text.substr(0, split));
+    ASSERT_EQ(line.chars(utf8), char_count(utf8, text.substr(0, split))) << split;
+    line.append(text.substr(split));
+    ASSERT_EQ(line.chars(utf8), char_count(utf8, text)) << split;
+  }
+}
+
 // The line keeps exactly the bytes a string would: texts of every short length (each
 // copied its own way) appended across growths of the storage, and the front of the
 // line replaced by shorter, equal and longer texts.
