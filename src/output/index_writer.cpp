@@ -4,6 +4,8 @@
 #include "output/index_writer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -95,7 +97,11 @@ void close_item(writer_state& w) {
     report_open_range(w);
     w.in_explicit_range = false;
   }
-  flush_pages(w, true);
+  if (w.pending_encap.empty()) {
+    flush_plain_pages(w, true);
+  } else {
+    flush_pages(w, true);
+  }
 }
 
 // A new item after the one closed: groups are separated (symbols form one group,
@@ -221,6 +227,29 @@ inline void prefetch_ahead(index_entry* const* table, std::size_t i, std::size_t
   }
 }
 
+// The eight key text lengths of a record that holds them (not long_keys), as one word.
+inline uint64_t key_length_word(const index_entry& e) {
+  uint64_t word;
+  std::memcpy(&word, e.key_lengths, sizeof word);
+  return word;
+}
+
+// The bytes of the eight key texts whose lengths make the word: its bytes summed, in
+// pairs and then the four pair sums by one multiplication.
+inline std::size_t key_text_bytes(uint64_t lengths) {
+  constexpr uint64_t low_bytes = 0x00FF00FF00FF00FFull;
+  const uint64_t pairs = (lengths & low_bytes) + ((lengths >> 8) & low_bytes);
+  return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
+}
+
+// Whether n bytes at a and b are the same; up to 16 as two words each.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) return same_head_and_tail<uint64_t>(a, b, n);
+  if (n >= 4) return same_head_and_tail<uint32_t>(a, b, n);
+  return n == 0 || std::memcmp(a, b, n) == 0;
+}
+
 // Writes table[i..to) for as long as each entry only adds a page without encapsulator
 // to the open item (its keys the same texts as the entry before), while no explicit
 // range is open and the pending group has no encapsulator: most of a large index. Each
@@ -230,24 +259,32 @@ std::size_t write_plain_pages(writer_state& w, index_entry* const* table, std::s
                               std::size_t to) {
   const index_entry* current = w.current_entry;
   const index_entry* previous = w.previous_entry;
+  // Keys whose lengths the record does not hold are never the same texts as keys whose
+  // lengths it does.
+  if (current->long_keys) return i;
+  // The key texts of the run: their eight lengths as one word, and their bytes in all
+  // (same_key_texts, with what is the same for every entry of the run found once).
+  const uint64_t key_lengths = key_length_word(*current);
+  const std::size_t key_bytes = key_text_bytes(key_lengths);
+  const bool implicit_ranges = w.options.implicit_ranges;
   std::size_t taken = 0;
   for (; i < to; ++i) {
     prefetch_ahead(table, i, to);
     const index_entry& entry = *table[i];
     if (entry.page_type == duplicate_type) continue;  // neither written nor counted
     if (entry.key_lengths[2 * key_levels] != 0 || entry.long_keys ||
-        !same_key_texts(entry, *current)) {
+        key_length_word(entry) != key_lengths ||
+        !same_bytes(entry.key_block(), current->key_block(), key_bytes)) {
       break;
     }
     previous = current;
     current = &entry;
     ++taken;
     const int64_t d = page_distance(*w.pending_last, entry);
-    if (previous->page_type != entry.page_type ||
-        !(d == 0 || (d == 1 && w.options.implicit_ranges))) {
+    if (previous->page_type != entry.page_type || !(d == 0 || (d == 1 && implicit_ranges))) {
       // The page does not join the group: the group is written and the page begins the
       // next one (add_plain_page).
-      flush_plain_pages(w);
+      flush_plain_pages(w, false);
       w.pending_first = &entry;
     }
     w.pending_last = &entry;

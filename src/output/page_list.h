@@ -34,22 +34,22 @@ void add_page(writer_state& w);
 // further page of the item follows.
 void flush_pages(writer_state& w, bool last);
 
-// flush_pages(w, false) for a group without encapsulator: a group of one page, the most
-// frequent, goes onto the line at once.
-inline void flush_plain_pages(writer_state& w) {
+// flush_pages for a group without encapsulator: a group of one page, the most frequent,
+// goes onto the line at once.
+inline void flush_plain_pages(writer_state& w, bool last) {
   if (w.pending_first != w.pending_last) {
-    flush_pages(w, false);
+    flush_pages(w, last);
     return;
   }
   line_text& line = w.line_buffer;
   const std::size_t group_start = line.size();
   line.append(w.pending_first->page_text());
   w.range_merged = false;
-  if (w.delim_n_padded &&
+  if (!last && w.delim_n_padded &&
       static_cast<int64_t>(line.size()) + w.continuation_indent <= w.style.line_max) {
     line.append_padded(w.padded_delim_n, w.delim_n_size);
   } else {
-    wrap_line(w, group_start, false);
+    wrap_line(w, group_start, last);
   }
 }
 
@@ -65,7 +65,7 @@ inline void add_plain_page(writer_state& w) {
     w.pending_last = &cur;
     return;
   }
-  flush_plain_pages(w);
+  flush_plain_pages(w, false);
   w.pending_first = w.pending_last = &cur;
 }
 
