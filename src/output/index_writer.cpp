@@ -68,24 +68,25 @@ void begin_item(writer_state& w, std::string_view leading) {
   line.assign(leading);
   if (l > w.previous_level) {
     // One level deeper than an item that had pages of its own.
-    line.append(s.item_deeper[l]);
+    line.append(w.texts.item_deeper[l]);
     w.d.counters.output_lines += s.item_deeper_lines[l];
   } else {
-    line.append(s.item[l]);
+    line.append(w.texts.item[l]);
     w.d.counters.output_lines += s.item_lines[l];
   }
   line.append(shown_key(e, l));
 
   for (int i = l + 1; i < key_levels && !e.sort_key(i).empty(); ++i) {
     w.out.write(line);
-    line.assign(s.item_within[i]);
+    line.clear();
+    line.append(w.texts.item_within[i]);
     line.append(shown_key(e, i));
     w.d.counters.output_lines += s.item_within_lines[i];
     w.item_level = i;
   }
 
   w.continuation_indent = 0;
-  line.append(s.delim[w.item_level]);
+  line.append(w.texts.delim[w.item_level]);
   w.pending_first = w.pending_last = &e;
   w.pending_encap = w.current_encap;
 }
@@ -340,7 +341,6 @@ const index_entry* written_before(index_entry* const* table, std::size_t i) {
 void write_slice_ahead(const writer_state& model, write_slice& slice, index_entry* const* table) {
   writer_state w(slice.d, model.style, model.options, model.tables, model.entries, slice.out);
   w.log = &slice.log;
-  start_pass(w);
   std::size_t i = slice.from;
   if (slice.before != nullptr) {
     // The slice begins with a top-level item that follows slice.before.
@@ -442,7 +442,6 @@ void write_index(diagnostics& d, const style_params& style, const run_options& o
                  index_entry* const* table, std::size_t count,
                  std::optional<std::string_view> start_page, out_stream& out) {
   writer_state w(d, style, options, tables, entries, out);
-  start_pass(w);
 
   mirror_printf(d, "Generating output file %s...", d.output_name);
   out.write(style.preamble);

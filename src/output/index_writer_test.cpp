@@ -110,6 +110,36 @@ const item_case item_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ItemCommands, ::testing::ValuesIn(item_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every marker "<...>" in text made width bytes long by dots before its ">".
+std::string widened(std::string_view text, std::size_t width) {
+  std::string out;
+  std::size_t open = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '<') open = out.size();
+    if (text[k] == '>') out.append(width - (out.size() + 1 - open), '.');
+    out += text[k];
+  }
+  return out;
+}
+
+// The same choices with item commands and delimiters around the 16 bytes that the line
+// takes in one store.
+TEST(ItemCommandsWide, ChooseCommandByLevel) {
+  for (std::size_t width : {15, 16, 17, 40}) {
+    for (const item_case& c : item_cases) {
+      marked_fixture f;
+      f.style.line_max = 1000;
+      for (auto* texts : {&f.style.item, &f.style.item_deeper, &f.style.item_within, &f.style.delim}) {
+        for (std::string& text : *texts) {
+          if (!text.empty()) text = widened(text, width);
+        }
+      }
+      for (const auto& [key, page] : c.entries) f.add(key, page);
+      EXPECT_EQ(f.write(), widened(c.index, width)) << c.name << " " << width;
+    }
+  }
+}
+
 // Line counts come from the style's counts for each command, never from the text.
 TEST(IndexWriter, LinesCountedFromStyleCounts) {
   writer_fixture f;

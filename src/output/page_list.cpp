@@ -11,10 +11,9 @@ namespace idxfmt {
 // An encapsulated group is encap_prefix + encap + encap_infix + pages + encap_suffix:
 // the part before the pages, then the part after them.
 static void open_encap(writer_state& w, std::string_view encap) {
-  const style_params& s = w.style;
-  w.line_buffer.append(s.encap_prefix);
+  w.line_buffer.append(w.texts.encap_prefix);
   w.line_buffer.append(encap);
-  w.line_buffer.append(s.encap_infix);
+  w.line_buffer.append(w.texts.encap_infix);
 }
 
 void add_page(writer_state& w) {
@@ -39,7 +38,7 @@ void add_page(writer_state& w) {
         const std::size_t group_start = w.line_buffer.size();
         open_encap(w, e);
         w.line_buffer.append(cur.page_text());
-        w.line_buffer.append(w.style.encap_suffix);
+        w.line_buffer.append(w.texts.encap_suffix);
         wrap_line(w, group_start, false);
       }
       w.range_merged = true;
@@ -77,7 +76,7 @@ void flush_pages(writer_state& w, bool last) {
     w.range_merged = false;
   } else if (!w.range_merged && d <= (s.suffix_2p.empty() ? 1 : 0)) {
     // Two consecutive pages of an implicit range are listed as two pages.
-    line.append(s.delim_n);
+    line.append(w.texts.delim_n);
     line.append(w.pending_last->page_text());
   } else {
     if (d == 1 && !s.suffix_2p.empty()) {
@@ -87,12 +86,12 @@ void flush_pages(writer_state& w, bool last) {
     } else if (d >= 2 && !s.suffix_mp.empty()) {
       line.append(s.suffix_mp);
     } else {
-      line.append(s.delim_r);
+      line.append(w.texts.delim_r);
       line.append(w.pending_last->page_text());
     }
     w.range_merged = false;
   }
-  if (encapsulated) line.append(s.encap_suffix);
+  if (encapsulated) line.append(w.texts.encap_suffix);
   wrap_line(w, group_start, last);
 }
 

@@ -45,9 +45,8 @@ inline void flush_plain_pages(writer_state& w, bool last) {
   const std::size_t group_start = line.size();
   line.append(w.pending_first->page_text());
   w.range_merged = false;
-  if (!last && w.delim_n_padded &&
-      static_cast<int64_t>(line.size()) + w.continuation_indent <= w.style.line_max) {
-    line.append_padded(w.padded_delim_n, w.delim_n_size);
+  if (!last && static_cast<int64_t>(line.size()) + w.continuation_indent <= w.style.line_max) {
+    line.append(w.texts.delim_n);
   } else {
     wrap_line(w, group_start, last);
   }

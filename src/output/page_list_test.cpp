@@ -68,6 +68,14 @@ void no_implicit_ranges(writer_fixture& f) { f.options.implicit_ranges = false; 
 void delim_n_16(writer_fixture& f) { f.style.delim_n = "<-- sixteen -->,"; }
 void delim_n_17(writer_fixture& f) { f.style.delim_n = "<-- seventeen -->"; }
 void delim_n_empty(writer_fixture& f) { f.style.delim_n = ""; }
+// Encapsulator texts and the range delimiter longer than 16 bytes.
+void long_encap_texts(writer_fixture& f) {
+  f.style.encap_prefix = "<prefix of 17 b.>";
+  f.style.encap_infix = "<infix of 17 by.>";
+  f.style.encap_suffix = "<suffix of 17 b.>";
+  f.style.delim_r = "<range of 17 by.>";
+  f.style.line_max = 500;
+}
 void own_range_chars(writer_fixture& f) {
   f.style.range_open = '<';
   f.style.range_close = '>';
@@ -103,6 +111,12 @@ const page_case page_cases[] = {
      "1<-- seventeen -->3<-- seventeen -->5", {}},
     {"EmptyDelimiter", {{"a", "1"}, {"a", "3"}, {"a", "5"}, {"a", "6"}, {"a", "7"}},
      delim_n_empty, "135--7", {}},
+    {"LongEncapsulatorTexts",
+     {{"a|textbf", "1"}, {"a|textbf", "2"}, {"a|textbf", "3"}, {"a", "4"}, {"a", "5"}, {"a", "6"}},
+     long_encap_texts,
+     "<prefix of 17 b.>textbf<infix of 17 by.>1<range of 17 by.>3<suffix of 17 b.>, "
+     "4<range of 17 by.>6",
+     {}},
     {"EncapsulatorWrapsWholeRange",
      {{"a|textbf", "1"}, {"a|textbf", "2"}, {"a|textbf", "3"}}, {}, "\\textbf{1--3}", {}},
     {"EncapsulatorWrapsPair", {{"a|textbf", "1"}, {"a|textbf", "2"}}, {}, "\\textbf{1, 2}", {}},

@@ -19,6 +19,19 @@
 
 namespace idxfmt {
 
+// A style text with a copy padded to 16 bytes, which the line takes with one store when
+// the text is that short.
+struct padded_text {
+  std::string_view text;
+  char bytes[16] = {};
+  bool padded = false;
+
+  padded_text() = default;
+  explicit padded_text(std::string_view t) : text(t), padded(t.size() <= sizeof bytes) {
+    if (padded && !t.empty()) std::memcpy(bytes, t.data(), t.size());
+  }
+};
+
 // The unfinished output line. Its characters are counted as it grows, so that
 // measuring the line after each page group costs only the bytes added since the last
 // measure, not the whole line again (one key with many thousands of pages and a large
@@ -53,18 +66,15 @@ class line_text {
     append(text);
     return *this;
   }
-  // Appends a text of at most 16 bytes that is kept padded to 16 (the bytes after it
-  // are any): one 16-byte store.
-  void append_padded(const char* padded, std::size_t n) {
-    if (capacity_ - size_ < 16) grow(16);
-    std::memcpy(data_.get() + size_, padded, 16);
-    size_ += n;
-  }
-  // Appends a text of at most 16 bytes.
-  void append_short(const char* text, std::size_t n) {
-    if (capacity_ - size_ < 16) grow(16);
-    copy_short(data_.get() + size_, text, n);
-    size_ += n;
+  // A style text: one 16-byte store when it is that short.
+  void append(const padded_text& t) {
+    if (!t.padded) {
+      append(t.text);
+      return;
+    }
+    if (capacity_ - size_ < sizeof t.bytes) grow(sizeof t.bytes);
+    std::memcpy(data_.get() + size_, t.bytes, sizeof t.bytes);
+    size_ += t.text.size();
   }
   // Puts text in place of the first n bytes; the rest moves along after it. The text
   // must not lie in the line itself.
@@ -168,7 +178,8 @@ struct writer_state {
         options(options_in),
         tables(tables_in),
         entries(entries_in),
-        out(out_in) {
+        out(out_in),
+        texts(style_in) {
     line_buffer.reserve(2048);
   }
 
@@ -206,11 +217,34 @@ struct writer_state {
   line_text line_buffer;
   int32_t continuation_indent = 0;  // indent_length after a break inside the item
 
-  // delim_n kept padded to 16 bytes, appended with one store when it is that short
-  // (set by start_pass; the style does not change during a pass).
-  char padded_delim_n[16] = {};
-  std::size_t delim_n_size = 0;
-  bool delim_n_padded = false;
+  // The style texts the line takes most often, padded (the style does not change
+  // during a pass).
+  struct padded_style {
+    explicit padded_style(const style_params& s)
+        : item{padded_text(s.item[0]), padded_text(s.item[1]), padded_text(s.item[2]),
+               padded_text(s.item[3])},
+          item_deeper{padded_text(s.item_deeper[0]), padded_text(s.item_deeper[1]),
+                      padded_text(s.item_deeper[2]), padded_text(s.item_deeper[3])},
+          item_within{padded_text(s.item_within[0]), padded_text(s.item_within[1]),
+                      padded_text(s.item_within[2]), padded_text(s.item_within[3])},
+          delim{padded_text(s.delim[0]), padded_text(s.delim[1]), padded_text(s.delim[2]),
+                padded_text(s.delim[3])},
+          delim_n(s.delim_n),
+          delim_r(s.delim_r),
+          encap_prefix(s.encap_prefix),
+          encap_infix(s.encap_infix),
+          encap_suffix(s.encap_suffix) {}
+    padded_text item[key_levels];
+    padded_text item_deeper[key_levels];
+    padded_text item_within[key_levels];
+    padded_text delim[key_levels];
+    padded_text delim_n;
+    padded_text delim_r;
+    padded_text encap_prefix;
+    padded_text encap_infix;
+    padded_text encap_suffix;
+  };
+  padded_style texts;
 
   // The warnings about range operators name the style's operator characters: each
   // text is formatted when first needed and kept for the rest of the pass.
@@ -221,16 +255,6 @@ struct writer_state {
   // A slice written ahead of time logs its warnings and ticks here instead.
   writer_log* log = nullptr;
 };
-
-// What a pass keeps of the style for the frequent cases: called before the first entry.
-inline void start_pass(writer_state& w) {
-  const std::string_view delim_n = w.style.delim_n;
-  w.delim_n_padded = delim_n.size() <= sizeof w.padded_delim_n;
-  w.delim_n_size = delim_n.size();
-  if (w.delim_n_padded && !delim_n.empty()) {
-    std::memcpy(w.padded_delim_n, delim_n.data(), delim_n.size());
-  }
-}
 
 // One output warning about an entry, at the next output line.
 inline void output_warning(writer_state& w, const index_entry& entry, std::string_view message) {
