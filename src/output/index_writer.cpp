@@ -25,6 +25,29 @@ std::string_view shown_key(const index_entry& e, int level) {
   return e.actual_key(level).empty() ? e.sort_key(level) : e.actual_key(level);
 }
 
+// The eight key text lengths of a record that holds them (not long_keys), as one word.
+inline uint64_t key_length_word(const index_entry& e) {
+  uint64_t word;
+  std::memcpy(&word, e.key_lengths, sizeof word);
+  return word;
+}
+
+// The bytes of the eight key texts whose lengths make the word: its bytes summed, in
+// pairs and then the four pair sums by one multiplication.
+inline std::size_t key_text_bytes(uint64_t lengths) {
+  constexpr uint64_t low_bytes = 0x00FF00FF00FF00FFull;
+  const uint64_t pairs = (lengths & low_bytes) + ((lengths >> 8) & low_bytes);
+  return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
+}
+
+// Whether n bytes at a and b are the same; up to 16 as two words each.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) return same_head_and_tail<uint64_t>(a, b, n);
+  if (n >= 4) return same_head_and_tail<uint32_t>(a, b, n);
+  return n == 0 || std::memcmp(a, b, n) == 0;
+}
+
 // The group heading: heading_prefix, the letter (or the symbol or number heading),
 // heading_suffix. Written only when headings_flag is set. The letter is the group letter
 // of the key (its first byte lower-cased; under -utf8 the base letter of its first
@@ -169,14 +192,19 @@ inline int first_difference(const writer_state& w, const index_entry& x, const i
   const style_params& s = w.style;
   w.previous_entry = w.current_entry;
   w.current_entry = &entry;
-  if (entry.key_lengths[2 * key_levels] == 0 && !entry.long_keys) {
+  const std::size_t encap_length = entry.key_lengths[2 * key_levels];
+  if (entry.long_keys) {
+    w.current_encap_text = entry.encap_text();
+  } else if (encap_length == 0) {
     // No encapsulator, the most frequent case: its place need not be found.
     w.current_encap_text = {};
     w.current_encap = {};
     w.current_marks = {};
     return;
+  } else {
+    // The encapsulator follows the eight key texts.
+    w.current_encap_text = {entry.key_block() + key_text_bytes(key_length_word(entry)), encap_length};
   }
-  w.current_encap_text = entry.encap_text();
   w.current_encap = w.current_encap_text;
   w.current_marks = range_marks_of(w.current_encap, s.range_open, s.range_close);
   if (w.current_marks.opens || w.current_marks.closes) w.current_encap.remove_prefix(1);
@@ -226,29 +254,6 @@ inline void prefetch_ahead(index_entry* const* table, std::size_t i, std::size_t
     prefetch_entry(ahead);
     __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(index_entry) - 1);
   }
-}
-
-// The eight key text lengths of a record that holds them (not long_keys), as one word.
-inline uint64_t key_length_word(const index_entry& e) {
-  uint64_t word;
-  std::memcpy(&word, e.key_lengths, sizeof word);
-  return word;
-}
-
-// The bytes of the eight key texts whose lengths make the word: its bytes summed, in
-// pairs and then the four pair sums by one multiplication.
-inline std::size_t key_text_bytes(uint64_t lengths) {
-  constexpr uint64_t low_bytes = 0x00FF00FF00FF00FFull;
-  const uint64_t pairs = (lengths & low_bytes) + ((lengths >> 8) & low_bytes);
-  return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
-}
-
-// Whether n bytes at a and b are the same; up to 16 as two words each.
-inline bool same_bytes(const char* a, const char* b, std::size_t n) {
-  if (n > 16) return std::memcmp(a, b, n) == 0;
-  if (n >= 8) return same_head_and_tail<uint64_t>(a, b, n);
-  if (n >= 4) return same_head_and_tail<uint32_t>(a, b, n);
-  return n == 0 || std::memcmp(a, b, n) == 0;
 }
 
 // Writes table[i..to) for as long as each entry only adds a page without encapsulator
