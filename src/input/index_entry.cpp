@@ -139,20 +139,18 @@ int32_t main_key_class(std::string_view key, bool utf8) {
              : key_class_letter;
 }
 
-// Copies a key text (not empty) to out, which has room for 16 bytes whatever the text's
-// length: a text of at most 16 bytes whose first 16 bytes may be read goes as two words
-// (the bytes past its end are written over by what follows).
-void put_key_text(char* out, std::string_view text, std::uintptr_t readable_from,
-                  std::uintptr_t words_readable_to) {
-  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-  if (text.size() <= 16 && at >= readable_from && at <= words_readable_to) {
+// Copies n bytes (at most 16) to out, which has room for 16 bytes whatever n is: as two
+// words when the 16 bytes from the start of the text may be read (the bytes past its
+// end are written over by what follows).
+inline void put_short_text(char* out, const char* text, std::size_t n, bool words_readable) {
+  if (words_readable) {
     uint64_t head, tail;
-    std::memcpy(&head, text.data(), 8);
-    std::memcpy(&tail, text.data() + 8, 8);
+    std::memcpy(&head, text, 8);
+    std::memcpy(&tail, text + 8, 8);
     std::memcpy(out, &head, 8);
     std::memcpy(out + 8, &tail, 8);
   } else {
-    std::memcpy(out, text.data(), text.size());
+    std::memcpy(out, text, n);
   }
 }
 
@@ -165,7 +163,7 @@ index_entry& store_entry(entry_store& store, const entry_texts& texts, std::stri
   std::size_t total = 0;
   std::size_t longest = 0;
   for (unsigned present = texts.present; present != 0; present &= present - 1) {
-    const std::size_t n = texts.text(std::countr_zero(present)).size();
+    const std::size_t n = texts.size_[std::countr_zero(present)];
     total += n;
     longest = std::max(longest, n);
   }
@@ -174,11 +172,12 @@ index_entry& store_entry(entry_store& store, const entry_texts& texts, std::stri
   const std::size_t fields = static_cast<std::size_t>(page.field_count) * sizeof(int32_t);
   const std::size_t n = std::min<std::size_t>(page_text.size(), 16);  // as set_page keeps it
   const std::size_t page_part = fields + n;
-  // The record follows the texts at its own alignment; the room before it takes the
-  // words a short text is copied as.
+  // The record follows the texts at its own alignment. Every text is followed by at
+  // least 16 bytes of the block (the record's included), which the words of a short
+  // text may take before what follows is written over them.
   const std::size_t record_at =
       (page_part + header + total + alignof(index_entry) - 1) & ~(alignof(index_entry) - 1);
-  static_assert(sizeof(index_entry) >= 16, "a key text's words may reach into the record");
+  static_assert(sizeof(index_entry) >= 16, "a short text's words may reach into the record");
   char* block = static_cast<char*>(
       store.texts.allocate(record_at + sizeof(index_entry), alignof(index_entry)));
   if (fields == sizeof(int32_t)) {
@@ -186,23 +185,42 @@ index_entry& store_entry(entry_store& store, const entry_texts& texts, std::stri
   } else {
     std::memcpy(block, page.fields, fields);
   }
-  copy_page_text(block + fields, page_text.data(), n);
-
-  index_entry r;
+  // Whether the 16 bytes from a text's start lie in the readable range.
   const auto from = reinterpret_cast<std::uintptr_t>(texts.readable_from);
   const auto to = reinterpret_cast<std::uintptr_t>(texts.readable_to);
   const std::uintptr_t words_to = to - from >= 16 ? to - 16 : 0;
+  auto words_readable = [from, words_to](const char* text) {
+    const auto at = reinterpret_cast<std::uintptr_t>(text);
+    return at >= from && at <= words_to;
+  };
+  if (words_readable(page_text.data())) {
+    put_short_text(block + fields, page_text.data(), n, true);
+  } else {
+    copy_page_text(block + fields, page_text.data(), n);
+  }
+
+  index_entry r;
   char* out = block + page_part + header;
-  uint16_t lengths[key_texts] = {};
   for (unsigned present = texts.present; present != 0; present &= present - 1) {
     const int k = std::countr_zero(present);
-    const std::string_view text = texts.text(k);
-    put_key_text(out, text, from, words_to);
-    out += text.size();
-    lengths[k] = static_cast<uint16_t>(text.size());
-    if (!long_keys) r.key_lengths[k] = static_cast<uint8_t>(text.size());
+    const char* text = texts.data_[k];
+    const std::size_t size = texts.size_[k];
+    if (size <= 16) {
+      put_short_text(out, text, size, words_readable(text));
+    } else {
+      std::memcpy(out, text, size);
+    }
+    out += size;
+    r.key_lengths[k] = static_cast<uint8_t>(size);
   }
-  if (long_keys) std::memcpy(block + page_part, lengths, sizeof lengths);
+  if (long_keys) {
+    uint16_t lengths[key_texts] = {};
+    for (int k = 0; k < key_texts; ++k) {
+      lengths[k] = static_cast<uint16_t>(texts.text(k).size());
+      r.key_lengths[k] = 0;
+    }
+    std::memcpy(block + page_part, lengths, sizeof lengths);
+  }
   r.long_keys = long_keys;
   r.heading_from_form = heading_from_form;
   r.text_block = reinterpret_cast<const int32_t*>(block);
@@ -212,7 +230,8 @@ index_entry& store_entry(entry_store& store, const entry_texts& texts, std::stri
   r.key_class = main_key_class(texts.text(0), utf8);
   r.input_index = input_index;
   r.set_input_line(input_line);
-  auto* kept = new (block + record_at) index_entry(r);
+  auto* kept = new (block + record_at) index_entry;
+  std::memcpy(static_cast<void*>(kept), &r, sizeof r);
   store.list.push_back_placed(kept);
   return *kept;
 }

@@ -239,6 +239,8 @@ struct entry_texts {
   }
 
  private:
+  friend index_entry& store_entry(entry_store&, const entry_texts&, std::string_view,
+                                  const page_number&, bool, bool, uint16_t, int64_t);
   // Only what present marks is set (a key of one text sets one).
   const char* data_[2 * key_levels + 1];
   uint16_t size_[2 * key_levels + 1];

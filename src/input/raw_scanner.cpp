@@ -197,19 +197,47 @@ struct raw_scanner {
   // True when the byte just read begins the whole keyword, directly followed by the
   // opening delimiter; the scanner then stands after that delimiter.
   bool take_whole_keyword() {
-    const std::string& k = style.keyword;
     const unsigned char* begin = p - 1;
+    if (!whole_keyword_at(begin)) return false;
+    p = begin + style.keyword.size() + 1;
+    return true;
+  }
+
+  // Whether the whole keyword, directly followed by the opening delimiter, begins at
+  // begin (a place inside the input).
+  bool whole_keyword_at(const unsigned char* begin) const {
+    const std::string& k = style.keyword;
     if (!keyword_plain || static_cast<std::size_t>(end - begin) <= k.size()) return false;
     if (keyword_words) {
       const std::size_t n = k.size() + 1;
-      if (load_word(begin) != keyword_head || load_word(begin + n - 8) != keyword_tail) {
-        return false;
-      }
-    } else if (std::memcmp(begin, k.data(), k.size()) != 0 || begin[k.size()] != arg_open) {
-      return false;
+      return load_word(begin) == keyword_head && load_word(begin + n - 8) == keyword_tail;
     }
-    p = begin + k.size() + 1;
+    return std::memcmp(begin, k.data(), k.size()) == 0 && begin[k.size()] == arg_open;
+  }
+
+  // Right after an ordinary line: when the next line begins at once with the whole
+  // keyword and its opening delimiter, takes them as scan() would (the line counted as
+  // an entry of the file, the scanner after the delimiter) and returns true. False, with
+  // nothing taken, for any other line and for a line from limit on, where scan() has
+  // something to do first (see plain_lines_limit).
+  bool take_next_keyword(const unsigned char* limit) {
+    if (p >= limit || !whole_keyword_at(p)) return false;
+    ++d.counters.file_entries;
+    p += style.keyword.size() + 1;
+    line_feed_read = false;
     return true;
+  }
+
+  // Where scan() must see the next line start itself: the end of the input, the end of a
+  // scan ahead of time, or the line whose first byte reaches the next release.
+  const unsigned char* plain_lines_limit() const {
+    const unsigned char* limit = end;
+    if (stop_at != nullptr && stop_at < limit) limit = stop_at;
+    if (release.release != nullptr && end - begin >= next_release) {
+      const unsigned char* release_line = begin + next_release - 1;
+      if (release_line < limit) limit = release_line;
+    }
+    return limit;
   }
 
   static uint64_t load_word(const void* at) {
@@ -565,8 +593,15 @@ struct raw_scanner {
           }
           ++d.counters.file_entries;
           if (take_whole_keyword()) {
-            if (read_plain_entry()) break;
-            state = read_first_argument() ? scan_state::after_key : scan_state::between_entries;
+            // Ordinary lines one after another are read here while they last.
+            const unsigned char* const limit = plain_lines_limit();
+            for (;;) {
+              if (!read_plain_entry()) {
+                state = read_first_argument() ? scan_state::after_key : scan_state::between_entries;
+                break;
+              }
+              if (!take_next_keyword(limit)) break;
+            }
             break;
           }
           keyword_text[0] = static_cast<char>(c);

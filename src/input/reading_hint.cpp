@@ -190,12 +190,29 @@ void reading_survey::advance(std::size_t end) {
         if (data[k] >= 0x80) ++high_counts_[data[k] - 0x80];
       }
     }
-    // The rest of the run, counted byte by byte.
+    // The rest of the run, counted byte by byte: eight bytes are looked at together to
+    // find where the run ends.
     const std::size_t run_start = pos_;
-    while (pos_ < end && data[pos_] >= 0x80) {
-      ++high_counts_[data[pos_] - 0x80];
-      ++pos_;
+    std::size_t at = pos_;
+    while (at + 8 <= end) {
+      uint64_t word;
+      std::memcpy(&word, data + at, 8);
+      const uint64_t below = ~word & 0x8080808080808080ULL;  // bytes below 0x80
+      if (below == 0) {
+        for (std::size_t k = 0; k < 8; ++k) ++high_counts_[data[at + k] - 0x80];
+        at += 8;
+        continue;
+      }
+      const std::size_t count = first_marked_byte(below);
+      for (std::size_t k = 0; k < count; ++k) ++high_counts_[data[at + k] - 0x80];
+      at += count;
+      break;
     }
+    while (at < end && data[at] >= 0x80) {
+      ++high_counts_[data[at] - 0x80];
+      ++at;
+    }
+    pos_ = at;
     high_total_ += pos_ - run_start;
   }
   // Letter forms: a backslash with a known letter name after it.
@@ -206,7 +223,12 @@ void reading_survey::advance(std::size_t end) {
       break;
     }
     const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data);
-    licr_found_ = licr_form_at(bytes_, at);
+    // A form begins \cyr, \CYR, \IeC or \' (what licr_form_at looks at first): most
+    // backslashes (the keyword's, a command's) are passed over without a call.
+    const unsigned char next = at + 1 < bytes_.size() ? data[at + 1] : 0;
+    if (next == 'c' || next == 'C' || next == 'I' || next == '\'') {
+      licr_found_ = licr_form_at(bytes_, at);
+    }
     licr_pos_ = at + 1;
   }
 }
