@@ -309,61 +309,44 @@ bool split_key(diagnostics& d, const style_params& style, const run_options& opt
   return true;
 }
 
-bool split_marked_key(std::string_view arg, const key_mark* marks, int mark_count,
-                      entry_texts& texts) {
-  // The steps of split_key, taken from mark to mark: a field ends at the first mark
-  // that ends it, and a mark it would refuse sends the argument to split_key.
-  if (arg.empty()) return false;
-  if (mark_count == 0) {
-    // The most common key: one level, nothing else.
-    texts.set(0, arg);
-    return true;
-  }
+bool split_key_at_marks(std::string_view arg, const key_mark* marks, int mark_count,
+                        entry_texts& texts) {
+  // The steps of split_key, taken mark by mark: the text before a mark ends the field
+  // being read, and the mark says which field follows it; a mark that split_key would
+  // refuse sends the argument there.
   std::string_view sort[key_levels];
   std::string_view actual[key_levels];
-  const std::size_t size = arg.size();
-  std::size_t pos = 0;
-  int next = 0;  // the first mark at pos or after it
   int level = 0;
-  bool key_read = false;
-  // The field from pos to the next mark or the end of the argument.
-  auto field_to_next_mark = [&]() {
-    const std::size_t stop = next < mark_count ? marks[next].pos : size;
-    const std::size_t start = pos;
-    pos = stop;
-    return stop == start ? std::string_view() : arg.substr(start, stop - start);
+  bool in_actual = false;  // the field being read is level's print text
+  std::size_t start = 0;
+  auto field_until = [&](std::size_t stop) {
+    std::string_view& field = in_actual ? actual[level] : sort[level];
+    field = arg.substr(start, stop - start);
   };
-  while (pos < size) {
-    const bool at_mark = next < mark_count && marks[next].pos == pos;
-    const key_mark::role kind = at_mark ? marks[next].kind : key_mark::level;
-    if (at_mark && kind == key_mark::encap) {
-      ++pos;
-      ++next;
+  for (int k = 0; k < mark_count; ++k) {
+    const key_mark mark = marks[k];
+    field_until(mark.pos);
+    start = mark.pos + 1u;
+    if (mark.kind == key_mark::encap) {
       // Every mark after the encapsulator's character would be refused in it.
-      if (next < mark_count) return false;
-      if (pos < size) texts.set(2 * key_levels, arg.substr(pos));
+      if (k + 1 < mark_count) return false;
+      texts.set(2 * key_levels, arg.substr(start));
+      start = arg.size();
       break;
     }
-    if (at_mark && kind == key_mark::actual) {
-      ++pos;
-      ++next;
-      // A print text (of a level below 3: no key of level 3 is read here) ends at a level
-      // or encapsulator character, and refuses another actual one.
-      if (next < mark_count && marks[next].kind == key_mark::actual) return false;
-      actual[level] = field_to_next_mark();
+    if (mark.kind == key_mark::actual) {
+      // A print text ends at a level or encapsulator character and refuses another
+      // actual one.
+      if (in_actual) return false;
+      in_actual = true;
       continue;
     }
-    if (key_read) {
-      // Only a level character can stand here: the field before ended on it.
-      if (!at_mark) return false;
-      ++level;
-      ++pos;
-      ++next;
-    }
-    if (level == key_levels - 1) return false;
-    sort[level] = field_to_next_mark();
-    key_read = true;
+    // A key of level 3 refuses the level character after it (the notice of a fourth
+    // level is split_key's to give).
+    if (++level == key_levels - 1) return false;
+    in_actual = false;
   }
+  if (start < arg.size()) field_until(arg.size());
   if (!levels_complete(sort, actual)) return false;
   for (int l = 0; l <= level; ++l) {
     texts.set(2 * l, sort[l]);

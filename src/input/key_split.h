@@ -31,9 +31,17 @@ struct key_mark {
 // order, every level, actual and encapsulator character in it. Sets the key texts of
 // texts (which has none yet) as split_key splits them. False when the argument needs
 // split_key: it would be refused, or its key has a fourth level (which has a notice of
-// its own).
-bool split_marked_key(std::string_view arg, const key_mark* marks, int mark_count,
-                      entry_texts& texts);
+// its own). split_key_at_marks takes an argument with at least one mark.
+bool split_key_at_marks(std::string_view arg, const key_mark* marks, int mark_count,
+                        entry_texts& texts);
+inline bool split_marked_key(std::string_view arg, const key_mark* marks, int mark_count,
+                             entry_texts& texts) {
+  if (mark_count > 0) return split_key_at_marks(arg, marks, mark_count, texts);
+  // The most common key: one level, nothing else.
+  if (arg.empty()) return false;
+  texts.set(0, arg);
+  return true;
+}
 
 // Makes and appends a new entry of the key texts of a split key (with --licr decoded
 // first) and a parsed page, as store_entry does.

@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/task_pool.h"
 
@@ -114,6 +119,8 @@ struct raw_scanner {
   enum page_byte : uint8_t { other_page_byte, digit, ends_page };
   std::array<uint8_t, 256> page_role{};
   bool digits_one_field = false;
+  // No letter, digit or byte from 0x80 up has a role in a first argument.
+  bool alphanumerics_plain = false;
   static constexpr int marks_max = 8;
 
   char keyword_text[keyword_max];
@@ -192,6 +199,14 @@ struct raw_scanner {
       page_role[static_cast<unsigned char>(c)] = ends_page;
     }
     digits_one_field = digits_make_one_field(style);
+    alphanumerics_plain = true;
+    for (int c = 0; c < 256; ++c) {
+      const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                (c >= 'A' && c <= 'Z') || c >= 0x80;
+      if (alphanumeric && first_role[static_cast<std::size_t>(c)] != plain) {
+        alphanumerics_plain = false;
+      }
+    }
   }
 
   // True when the byte just read begins the whole keyword, directly followed by the
@@ -458,6 +473,43 @@ struct raw_scanner {
     }
   }
 
+  // The first byte from q on (before limit) that is not plain in a first argument, or
+  // limit. Letters, digits and bytes from 0x80 up are passed sixteen at a time where
+  // none of them has a role (the usual style); what else a key holds (blanks,
+  // punctuation) is looked up one by one.
+  const unsigned char* skip_plain(const unsigned char* q, const unsigned char* limit) const {
+#if defined(__SSE2__)
+    if (alphanumerics_plain) {
+      const __m128i case_bit = _mm_set1_epi8(0x20);
+      const __m128i small_a = _mm_set1_epi8('a');
+      const __m128i letters_last = _mm_set1_epi8(25);
+      const __m128i zero = _mm_set1_epi8('0');
+      const __m128i digits_last = _mm_set1_epi8(9);
+      while (limit - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // Offsets from 'a' (either case) and from '0', as unsigned bytes: below 26 is
+        // a letter, below 10 a digit.
+        const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, case_bit), small_a);
+        const __m128i digit = _mm_sub_epi8(v, zero);
+        const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, letters_last), letter);
+        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, digits_last), digit);
+        // The high bit of a byte from 0x80 up is its own mark.
+        const auto sure = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is_letter, is_digit), v)));
+        if (sure == 0xFFFF) {
+          q += 16;
+          continue;
+        }
+        q += std::countr_zero(~sure);
+        if (first_role[*q] != plain) return q;
+        ++q;
+      }
+    }
+#endif
+    while (q != limit && first_role[*q] == plain) ++q;
+    return q;
+  }
+
   // Reads, right after the keyword and its opening delimiter, a line of the usual form
   // keyword{key}{page} with its line end, where the key needs no byte changed (see
   // split_marked_key) and no length limit is near, and makes its record. False, with
@@ -472,7 +524,7 @@ struct raw_scanner {
     int depth = 0;
     const unsigned char* q = arg;
     for (;; ++q) {
-      while (q != arg_limit && first_role[*q] == plain) ++q;
+      q = skip_plain(q, arg_limit);
       if (q == arg_limit) return false;
       uint8_t role = first_role[*q];
       if (role == closes) {

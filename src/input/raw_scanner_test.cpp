@@ -650,6 +650,38 @@ TEST(RawScannerQuickReading, TextsOfEveryLengthUpToTheInputsEnd) {
   }
 }
 
+// Plain runs of a key are passed many bytes at a time: a byte of every kind (with a
+// role, plain punctuation, control, 0x80 and up, letters and digits at the edges of
+// their ranges) at every place of a long key, after and before letters, read the same
+// both ways. Under -c too, where a space has a role.
+TEST(RawScannerQuickReading, EveryByteAtEveryPlaceOfALongKey) {
+  const char odd_list[] = "!@|{}\\\" \t.~\x7f\x80\xff\x01`az{AZ[09:/";
+  std::string odd_bytes(odd_list, sizeof odd_list - 1);
+  odd_bytes += '\0';
+  for (bool compress : {false, true}) {
+    std::string quick_input;
+    std::string general_input;
+    int round = 0;
+    for (char odd : odd_bytes) {
+      for (std::size_t before = 0; before <= 40; ++before) {
+        std::string key = std::string(before, "Mz9\xe0"[before % 4]) + odd;
+        key += std::string(static_cast<std::size_t>(round++ % 19), 'q');
+        quick_input += "\\indexentry{" + key + "}{" + std::to_string(before + 1) + "}\n";
+        general_input += "\\indexentry{" + key + "}{" + std::to_string(before + 1) + "} \n";
+      }
+    }
+    scan_fixture quick;
+    scan_fixture general;
+    quick.options.compress_blanks = general.options.compress_blanks = compress;
+    quick.scan(quick_input);
+    general.scan(general_input);
+    ASSERT_GT(general.store.list.size(), 500);
+    EXPECT_EQ(quick.lines, general.lines);
+    expect_same_lines(quick.transcript.contents(), general.transcript.contents());
+    expect_same_lines(records(quick.store), records(general.store));
+  }
+}
+
 // Arbitrary bytes never crash the scanner, and its counts always agree with the list.
 TEST(RawScanner, ArbitraryBytesKeepTheInvariants) {
   const char alphabet[] = "\\indexentry{}{}!@|\"  \t\n\n\r\0ab1-iv{}x\x80\xff";
