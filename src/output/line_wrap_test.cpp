@@ -175,6 +175,21 @@ TEST(LineText, KeepsTheBytesAStringKeeps) {
     line.append(line.view());
     ASSERT_EQ(line.view(), before + before);
   }
+  // Style texts kept padded, of every length up to and past the 16 bytes of one store,
+  // appended across growths of the storage.
+  {
+    line_text fresh;
+    std::string fresh_model;
+    for (int round = 0; round < 30; ++round) {
+      for (std::size_t n = 0; n <= 20; ++n) {
+        const std::string text(n, static_cast<char>('A' + (round + n) % 26));
+        const padded_text padded(text);
+        fresh.append(padded);
+        fresh_model += text;
+        ASSERT_EQ(fresh.view(), fresh_model) << round << " " << n;
+      }
+    }
+  }
   line.clear();
   EXPECT_EQ(line.view(), "");
   line.assign(5, 'x');
