@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "input/licr.h"
 
 namespace idxfmt {
@@ -108,6 +112,22 @@ bool four_two_byte_characters(uint64_t word) {
   return (((word & lead_low) + carry) & carried) == carried;
 }
 
+#if defined(__SSE2__)
+// How many of the eight byte pairs of v, from its start, are two-byte UTF-8 characters:
+// a lead byte from 0xC2 to 0xDF followed by a continuation byte (the lead is the low
+// byte of each 16-bit lane).
+std::size_t leading_two_byte_characters(__m128i v) {
+  // The lead's top three bits must be 110 and the continuation's top two 10; and the
+  // lead's bits 0x1E not all clear, which would make it 0xC0 or 0xC1.
+  const __m128i form = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xC0E0))),
+                                       _mm_set1_epi16(static_cast<short>(0x80C0)));
+  const __m128i overlong =
+      _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(0x001E)), _mm_setzero_si128());
+  const auto valid = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(overlong, form)));
+  return static_cast<std::size_t>(std::countr_zero(~valid)) / 2;
+}
+#endif
+
 struct code_page_naming {
   const char* encoding;
   const char* option;
@@ -128,72 +148,85 @@ code_page_naming naming(code_page cp) {
 void reading_survey::advance(std::size_t end) {
   if (end > bytes_.size()) end = bytes_.size();
   const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
-  while (pos_ < end) {
+  // The place and the flags are kept in locals while the bytes are walked.
+  std::size_t pos = pos_;
+  bool previous_high = previous_high_;
+  bool utf8_cyrillic = utf8_cyrillic_;
+  while (pos < end) {
     // Plain ASCII goes eight bytes at a time, up to the first byte from 0x80 up.
-    const std::size_t ascii_start = pos_;
-    while (pos_ + 8 <= end) {
+    const std::size_t ascii_start = pos;
+    while (pos + 8 <= end) {
       uint64_t word;
-      std::memcpy(&word, data + pos_, 8);
+      std::memcpy(&word, data + pos, 8);
       const uint64_t high = word & 0x8080808080808080ULL;
       if (high != 0) {
-        pos_ += first_marked_byte(high);
+        pos += first_marked_byte(high);
         break;
       }
-      pos_ += 8;
+      pos += 8;
     }
-    if (pos_ != ascii_start) previous_high_ = false;
-    if (pos_ >= end) break;
-    const unsigned char c = data[pos_];
+    if (pos != ascii_start) previous_high = false;
+    if (pos >= end) break;
+    const unsigned char c = data[pos];
     if (c < 0x80) {
-      previous_high_ = false;
-      ++pos_;
+      previous_high = false;
+      ++pos;
       continue;
     }
-    if (!previous_high_) ++high_runs_;
-    previous_high_ = true;
+    if (!previous_high) ++high_runs_;
+    previous_high = true;
     // While the text is well-formed UTF-8 the byte counts are not needed; they are
     // made, for the bytes read so far, when the first broken sequence shows up.
     if (utf8_valid_) {
       // A run of two-byte characters (most alphabets) without the full decoder: four at
       // a time once a Cyrillic letter has been seen, then one by one.
-      const std::size_t run_start = pos_;
-      if (utf8_cyrillic_) {
-        while (pos_ + 8 <= end) {
+      const std::size_t run_start = pos;
+      if (utf8_cyrillic) {
+#if defined(__SSE2__)
+        // Eight characters at a time, and where the run ends, the characters before it.
+        while (pos + 16 <= end) {
+          const std::size_t characters =
+              leading_two_byte_characters(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos)));
+          pos += 2 * characters;
+          if (characters < 8) break;
+        }
+#endif
+        while (pos + 8 <= end) {
           uint64_t word;
-          std::memcpy(&word, data + pos_, 8);
+          std::memcpy(&word, data + pos, 8);
           if (!four_two_byte_characters(word)) break;
-          pos_ += 8;
+          pos += 8;
         }
       }
-      while (pos_ < end && pos_ + 1 < bytes_.size()) {
-        const unsigned char b0 = data[pos_];
-        const unsigned char b1 = data[pos_ + 1];
+      while (pos < end && pos + 1 < bytes_.size()) {
+        const unsigned char b0 = data[pos];
+        const unsigned char b1 = data[pos + 1];
         if (b0 < 0xC2 || b0 > 0xDF || (b1 & 0xC0) != 0x80) break;
-        if (!utf8_cyrillic_ && cyrillic_letter(((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu))) {
-          utf8_cyrillic_ = true;
+        if (!utf8_cyrillic && cyrillic_letter(((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu))) {
+          utf8_cyrillic = true;
         }
-        pos_ += 2;
+        pos += 2;
       }
-      if (pos_ != run_start) {
-        high_total_ += pos_ - run_start;
+      if (pos != run_start) {
+        high_total_ += pos - run_start;
         continue;
       }
-      const utf8_char ch = decode_utf8(bytes_, pos_);
+      const utf8_char ch = decode_utf8(bytes_, pos);
       if (ch.value < lone_byte_base) {
-        if (cyrillic_letter(ch.value)) utf8_cyrillic_ = true;
+        if (cyrillic_letter(ch.value)) utf8_cyrillic = true;
         high_total_ += ch.length;
-        pos_ += ch.length;
+        pos += ch.length;
         continue;
       }
       utf8_valid_ = false;
-      for (std::size_t k = 0; k < pos_; ++k) {
+      for (std::size_t k = 0; k < pos; ++k) {
         if (data[k] >= 0x80) ++high_counts_[data[k] - 0x80];
       }
     }
     // The rest of the run, counted byte by byte: eight bytes are looked at together to
     // find where the run ends.
-    const std::size_t run_start = pos_;
-    std::size_t at = pos_;
+    const std::size_t run_start = pos;
+    std::size_t at = pos;
     while (at + 8 <= end) {
       uint64_t word;
       std::memcpy(&word, data + at, 8);
@@ -212,9 +245,12 @@ void reading_survey::advance(std::size_t end) {
       ++high_counts_[data[at] - 0x80];
       ++at;
     }
-    pos_ = at;
-    high_total_ += pos_ - run_start;
+    pos = at;
+    high_total_ += pos - run_start;
   }
+  pos_ = pos;
+  previous_high_ = previous_high;
+  utf8_cyrillic_ = utf8_cyrillic;
   // Letter forms: a backslash with a known letter name after it.
   while (!licr_found_ && licr_pos_ < end) {
     const void* hit = std::memchr(data + licr_pos_, '\\', end - licr_pos_);

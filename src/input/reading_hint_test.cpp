@@ -196,9 +196,10 @@ TEST(ReadingHint, Utf8WordsBrokenAtEveryPlace) {
   };
   const std::string ya = "\xD1\x8F";  // я
   for (const pair_case& c : cases) {
-    for (std::size_t place = 0; place < 8; ++place) {
+    // Runs long enough to be looked at sixteen and eight bytes at a time.
+    for (std::size_t place = 0; place < 20; ++place) {
       std::string run;
-      for (std::size_t k = 0; k < 8; ++k) run += k == place ? c.pair : ya;
+      for (std::size_t k = 0; k < 20; ++k) run += k == place ? c.pair : ya;
       const std::string text = "\\indexentry{" + ya + "}{1}\n\\indexentry{" + run + "}{2}\n";
       const reading_hints hints = find_reading_hints(text, code_page::alt, false);
       EXPECT_EQ(hints.text_code_page == code_page::utf8, c.utf8) << c.pair << " at " << place;
