@@ -26,6 +26,16 @@ class out_stream {
     buffer_.append(text);
     if (fd_ >= 0 && (unbuffered_ || buffer_.size() >= flush_size)) flush();
   }
+  // The same as write(text.substr(0, split)) and then write(text.substr(split)), flushes
+  // included: in one piece where no flush can fall between the two.
+  void write_split(std::string_view text, std::size_t split) {
+    if (fd_ >= 0 && (unbuffered_ || buffer_.size() + split >= flush_size)) {
+      write(text.substr(0, split));
+      write(text.substr(split));
+      return;
+    }
+    write(text);
+  }
   void put(char c) {
     buffer_.push_back(c);
     if (fd_ >= 0 && (unbuffered_ || buffer_.size() >= flush_size)) flush();

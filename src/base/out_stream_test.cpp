@@ -42,6 +42,48 @@ TEST(OutStream, SharesFileWith) {
   ::rmdir(dir.c_str());
 }
 
+// A text written in two parts at once reaches a file shared with another stream in the
+// same order as two writes: around the buffer's flush, and unbuffered.
+TEST(OutStream, WriteSplitFlushesAsTwoWrites) {
+  char dir_template[] = "/tmp/idxfmt-out-stream.XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string path = std::string(dir_template) + "/shared";
+  auto run = [&path](std::size_t before, bool unbuffered, bool split) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    out_stream index, transcript;
+    index.attach_fd(fd, true);
+    transcript.attach_fd(::dup(fd), true);
+    index.set_unbuffered(unbuffered);
+    index.write(std::string(before, 'i'));
+    const std::string text = "first part|second part";
+    if (split) {
+      index.write_split(text, 10);
+    } else {
+      index.write(std::string_view(text).substr(0, 10));
+      index.write(std::string_view(text).substr(10));
+    }
+    transcript.write("<transcript>");
+    transcript.flush();
+    index.write("end");
+    index.close();
+    transcript.close();
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    std::string bytes(before + 100, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    std::fclose(in);
+    return bytes;
+  };
+  for (bool unbuffered : {false, true}) {
+    for (std::size_t before : {0, 100, 65500, 65525, 65526, 65527, 65535, 65536, 65540, 131050}) {
+      const std::string two_writes = run(before, unbuffered, false);
+      EXPECT_EQ(run(before, unbuffered, true), two_writes) << before << " " << unbuffered;
+      EXPECT_NE(two_writes.find("<transcript>"), std::string::npos);
+    }
+  }
+  std::remove(path.c_str());
+  ::rmdir(dir_template);
+}
+
 // Early write-back only asks the system to start writing: a file, a pipe or a device
 // written through it receives every byte as written.
 TEST(OutStream, EarlyWriteBackKeepsEveryByte) {

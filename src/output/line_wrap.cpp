@@ -96,14 +96,16 @@ void place_group(writer_state& w, std::size_t group_start, bool last) {
   const bool wrap = break_needed(w, group_start);
   line_text& line = w.line_buffer;
   if (last) {
-    w.out.write(line.view().substr(0, group_start));
     if (wrap) {
+      w.out.write(line.view().substr(0, group_start));
       w.out.put('\n');
       ++w.d.counters.output_lines;
       w.out.write(w.style.indent_space);
       w.continuation_indent = w.style.indent_length;
+      w.out.write(line.view().substr(group_start));
+    } else {
+      w.out.write_split(line.view(), group_start);
     }
-    w.out.write(line.view().substr(group_start));
     line.clear();
     return;
   }
