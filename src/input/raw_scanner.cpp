@@ -574,16 +574,9 @@ struct raw_scanner {
         page + std::min(static_cast<std::size_t>(end - page), second_argument_max);
     uint32_t value = 0;  // of the digits, when it has nothing else
     bool digits_only = true;
-    for (; s != page_limit; ++s) {
-      const uint8_t role = page_role[*s];
-      if (role == digit) {
-        value = value * 10 + (*s - '0');
-      } else if (role == ends_page) {
-        break;
-      } else {
-        digits_only = false;
-      }
-    }
+    // The digits a page usually is, then whatever else it holds.
+    for (; s != page_limit && page_role[*s] == digit; ++s) value = value * 10 + (*s - '0');
+    for (; s != page_limit && page_role[*s] != ends_page; ++s) digits_only = false;
     if (s == page_limit || *s != arg_close || s == page) return false;
     const std::string_view page_text(reinterpret_cast<const char*>(page),
                                      static_cast<std::size_t>(s - page));
