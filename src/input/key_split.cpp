@@ -383,7 +383,12 @@ index_entry& store_split_entry(const run_options& options, entry_store& store,
                                entry_texts& texts, std::string_view page_text,
                                const page_number& page, uint16_t input_index,
                                int64_t input_line) {
-  if (options.licr != nullptr) {
+  // A letter form begins with a backslash: keys without one are stored as they are.
+  bool backslash = false;
+  for (int l = 0; l < key_levels && options.licr != nullptr && !backslash; ++l) {
+    backslash = texts.text(2 * l).find('\\') != std::string_view::npos;
+  }
+  if (backslash) {
     return store_decoded_entry(*options.licr, store, texts, page_text, page, options.utf8,
                                input_index, input_line);
   }

@@ -474,11 +474,14 @@ struct raw_scanner {
   }
 
   // The first byte from q on (before limit) that is not plain in a first argument, or
-  // limit. Letters, digits and bytes from 0x80 up are passed sixteen at a time where
-  // none of them has a role (the usual style); what else a key holds (blanks,
-  // punctuation) is looked up one by one.
+  // limit. Where letters, digits and bytes from 0x80 up have no role (the usual style),
+  // sixteen bytes are looked at together and only the others (blanks, punctuation,
+  // characters with a role) are looked up one by one.
   const unsigned char* skip_plain(const unsigned char* q, const unsigned char* limit) const {
 #if defined(__SSE2__)
+    // A character with a role right at the start (keys full of commands and braces
+    // have many) needs no more.
+    if (q == limit || first_role[*q] != plain) return q;
     if (alphanumerics_plain) {
       const __m128i case_bit = _mm_set1_epi8(0x20);
       const __m128i small_a = _mm_set1_epi8('a');
@@ -496,13 +499,11 @@ struct raw_scanner {
         // The high bit of a byte from 0x80 up is its own mark.
         const auto sure = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is_letter, is_digit), v)));
-        if (sure == 0xFFFF) {
-          q += 16;
-          continue;
+        for (unsigned others = ~sure & 0xFFFFu; others != 0; others &= others - 1) {
+          const unsigned char* at = q + std::countr_zero(others);
+          if (first_role[*at] != plain) return at;
         }
-        q += std::countr_zero(~sure);
-        if (first_role[*q] != plain) return q;
-        ++q;
+        q += 16;
       }
     }
 #endif
