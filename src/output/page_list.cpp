@@ -101,6 +101,17 @@ static const std::string& operator_message(std::string& kept, std::string_view t
   return kept;
 }
 
+// A warning text that names an encapsulator: before, the encapsulator, after, put
+// together in a text kept for the pass.
+static std::string_view encap_message(writer_state& w, std::string_view before,
+                                      std::string_view encap, std::string_view after) {
+  std::string& text = w.encap_message;
+  text.assign(before);
+  text.append(encap);
+  text.append(after);
+  return text;
+}
+
 void check_range_marks(writer_state& w) {
   const index_entry& cur = *w.current_entry;
   std::string_view e = w.current_encap_text;
@@ -119,8 +130,9 @@ void check_range_marks(writer_state& w) {
       w.in_explicit_range = false;
       std::string_view rest = e.substr(1);
       if (!rest.empty() && rest != w.pending_encap) {
-        output_warning(
-            w, cur, format("Range closing operator has an inconsistent encapsulator %s.\n", rest));
+        output_warning(w, cur,
+                       encap_message(w, "Range closing operator has an inconsistent encapsulator ",
+                                     rest, ".\n"));
       }
     } else {
       output_warning(w, cur,
@@ -128,7 +140,8 @@ void check_range_marks(writer_state& w) {
                                       "Unmatched range closing operator %c.\n", w.style.range_close));
     }
   } else if (!e.empty() && e != w.pending_encap && w.in_explicit_range) {
-    output_warning(w, cur, format("Inconsistent page encapsulator %s within range.\n", e));
+    output_warning(w, cur,
+                   encap_message(w, "Inconsistent page encapsulator ", e, " within range.\n"));
   }
 }
 

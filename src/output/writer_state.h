@@ -251,6 +251,8 @@ struct writer_state {
   std::string extra_open_message;
   std::string unmatched_close_message;
   std::string unmatched_open_message;
+  // The warnings that name an encapsulator are put together here.
+  std::string encap_message;
 
   // A slice written ahead of time logs its warnings and ticks here instead.
   writer_log* log = nullptr;
