@@ -121,26 +121,45 @@ bool same_head_and_tail(const char* x, const char* y, std::size_t n) {
   return head_x == head_y && tail_x == tail_y;
 }
 
+// Whether n bytes at x and y are the same; up to 16 as two words each.
+inline bool same_bytes(const char* x, const char* y, std::size_t n) {
+  if (n > 16) return std::memcmp(x, y, n) == 0;
+  if (n >= 8) return same_head_and_tail<uint64_t>(x, y, n);
+  if (n >= 4) return same_head_and_tail<uint32_t>(x, y, n);
+  return n == 0 || std::memcmp(x, y, n) == 0;
+}
+
+// The eight key text lengths of a record that holds them (not long_keys), as one word.
+inline uint64_t key_length_word(const index_entry& e) {
+  static_assert(2 * key_levels == sizeof(uint64_t), "eight key texts make one word of lengths");
+  uint64_t word;
+  std::memcpy(&word, e.key_lengths, sizeof word);
+  return word;
+}
+
+// The bytes of the eight key texts whose lengths make the word: its bytes summed in
+// pairs, then the four pair sums by one multiplication.
+inline std::size_t key_text_bytes(uint64_t lengths) {
+  constexpr uint64_t even_bytes = 0x00FF00FF00FF00FFull;
+  const uint64_t pairs = (lengths & even_bytes) + ((lengths >> 8) & even_bytes);
+  return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
+}
+
 // True when the sort and print texts of all four levels of two entries are the same
 // bytes (the encapsulators are not compared).
 inline bool same_key_texts(const index_entry& a, const index_entry& b) {
-  constexpr int key_texts = 2 * key_levels;
   if (!a.long_keys && !b.long_keys) {
-    // The eight lengths as one word: equal words, then their sum in 16-bit lanes.
-    uint64_t x, y;
-    std::memcpy(&x, a.key_lengths, sizeof x);
-    std::memcpy(&y, b.key_lengths, sizeof y);
-    if (x != y) return false;
-    static_assert(key_texts == sizeof x, "eight key texts make one word of lengths");
-    constexpr uint64_t even_bytes = 0x00FF00FF00FF00FFull;
-    const uint64_t pairs = (x & even_bytes) + ((x >> 8) & even_bytes);
-    const auto total = static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
-    const char* ka = a.key_block();
-    const char* kb = b.key_block();
-    // Short texts as two words each, which may overlap, both inside the texts.
-    if (total >= 8 && total <= 16) return same_head_and_tail<uint64_t>(ka, kb, total);
-    if (total >= 4 && total < 8) return same_head_and_tail<uint32_t>(ka, kb, total);
-    return total == 0 || std::memcmp(ka, kb, total) == 0;
+    // The eight lengths as one word, then the texts they take.
+    const uint64_t lengths = key_length_word(a);
+    if (lengths != key_length_word(b)) return false;
+    // same_bytes, with texts of 8 to 16 bytes, the most common, tested first: this is
+    // the sort's hottest path.
+    const std::size_t n = key_text_bytes(lengths);
+    const char* x = a.key_block();
+    const char* y = b.key_block();
+    if (n >= 8 && n <= 16) return same_head_and_tail<uint64_t>(x, y, n);
+    if (n >= 4 && n < 8) return same_head_and_tail<uint32_t>(x, y, n);
+    return n == 0 || std::memcmp(x, y, n) == 0;
   }
   for (int level = 0; level < key_levels; ++level) {
     if (a.sort_key(level) != b.sort_key(level) || a.actual_key(level) != b.actual_key(level)) {

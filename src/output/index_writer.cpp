@@ -25,29 +25,6 @@ std::string_view shown_key(const index_entry& e, int level) {
   return e.actual_key(level).empty() ? e.sort_key(level) : e.actual_key(level);
 }
 
-// The eight key text lengths of a record that holds them (not long_keys), as one word.
-inline uint64_t key_length_word(const index_entry& e) {
-  uint64_t word;
-  std::memcpy(&word, e.key_lengths, sizeof word);
-  return word;
-}
-
-// The bytes of the eight key texts whose lengths make the word: its bytes summed, in
-// pairs and then the four pair sums by one multiplication.
-inline std::size_t key_text_bytes(uint64_t lengths) {
-  constexpr uint64_t low_bytes = 0x00FF00FF00FF00FFull;
-  const uint64_t pairs = (lengths & low_bytes) + ((lengths >> 8) & low_bytes);
-  return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
-}
-
-// Whether n bytes at a and b are the same; up to 16 as two words each.
-inline bool same_bytes(const char* a, const char* b, std::size_t n) {
-  if (n > 16) return std::memcmp(a, b, n) == 0;
-  if (n >= 8) return same_head_and_tail<uint64_t>(a, b, n);
-  if (n >= 4) return same_head_and_tail<uint32_t>(a, b, n);
-  return n == 0 || std::memcmp(a, b, n) == 0;
-}
-
 // The group heading: heading_prefix, the letter (or the symbol or number heading),
 // heading_suffix. Written only when headings_flag is set. The letter is the group letter
 // of the key (its first byte lower-cased; under -utf8 the base letter of its first
