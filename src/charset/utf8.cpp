@@ -27,18 +27,20 @@ void append_utf8(std::string& out, uint32_t value) {
 
 namespace {
 
-// Counts the characters of a text, or only those that take a column of their own (the
-// accents U+0300..U+036F, two-byte sequences CC 80..BF and CD 80..AF, do not).
+// Counts the characters of a text that begin at at or later and before stop, or only
+// those that take a column of their own (the accents U+0300..U+036F, two-byte
+// sequences CC 80..BF and CD 80..AF, do not). Each character is read whole from the
+// text, also past stop; at is left after the last one counted.
 template <bool columns>
-std::size_t count_chars(std::string_view text) {
+std::size_t count_chars(std::string_view text, std::size_t& at, std::size_t stop) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t count = 0;
-  std::size_t pos = 0;
-  while (pos < size) {
+  std::size_t pos = at;
+  while (pos < stop) {
     // Eight ASCII bytes at a time, then the two-byte sequences of most alphabets
     // without the full decoder.
-    if (size - pos >= 8) {
+    if (stop - pos >= 8) {
       uint64_t eight;
       std::memcpy(&eight, p + pos, 8);
       if ((eight & 0x8080808080808080u) == 0) {
@@ -59,13 +61,24 @@ std::size_t count_chars(std::string_view text) {
     }
     ++count;
   }
+  at = pos;
   return count;
 }
 
 }  // namespace
 
-std::size_t count_utf8_chars(std::string_view text) { return count_chars<false>(text); }
+std::size_t count_utf8_chars(std::string_view text) {
+  std::size_t pos = 0;
+  return count_chars<false>(text, pos, text.size());
+}
 
-std::size_t count_utf8_columns(std::string_view text) { return count_chars<true>(text); }
+std::size_t count_utf8_columns(std::string_view text) {
+  std::size_t pos = 0;
+  return count_chars<true>(text, pos, text.size());
+}
+
+std::size_t count_utf8_columns_from(std::string_view text, std::size_t& pos, std::size_t stop) {
+  return count_chars<true>(text, pos, stop);
+}
 
 }  // namespace idxfmt

@@ -65,5 +65,9 @@ std::size_t count_utf8_chars(std::string_view text);
 // The number of characters in a text that take a column of their own: the combining
 // accents U+0300..U+036F sit on the character before them and are not counted.
 std::size_t count_utf8_columns(std::string_view text);
+// The same for the characters that begin at pos or later and before stop (pos <= stop <=
+// text.size()), each read whole from the text; pos is left after the last one counted.
+// A text that grows at its end can so be counted piece by piece.
+std::size_t count_utf8_columns_from(std::string_view text, std::size_t& pos, std::size_t stop);
 
 }  // namespace idxfmt

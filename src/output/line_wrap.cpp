@@ -43,34 +43,9 @@ std::size_t line_text::chars(const code_page_tables& t, std::size_t end) {
   // same whatever follows; the last few bytes are counted afresh each time.
   // A combining accent U+0300..U+036F sits on the character before it: not counted.
   const std::string_view text(data_.get(), end);
-  const auto* p = reinterpret_cast<const unsigned char*>(data_.get());
   if (end < counted_bytes_) restart_count();  // not expected: count again from the start
-  while (end - counted_bytes_ >= utf8_longest) {
-    // Eight ASCII bytes at a time (each one a character whatever follows it), then the
-    // two-byte sequences of most alphabets without the full decoder.
-    if (end - counted_bytes_ >= 8 + utf8_longest) {
-      uint64_t eight;
-      std::memcpy(&eight, p + counted_bytes_, sizeof eight);
-      if ((eight & 0x8080808080808080u) == 0) {
-        counted_bytes_ += 8;
-        counted_chars_ += 8;
-        continue;
-      }
-    }
-    const unsigned char b = p[counted_bytes_];
-    if (b < 0x80) {
-      ++counted_bytes_;
-      ++counted_chars_;
-    } else if (b >= 0xC2 && b <= 0xDF && (p[counted_bytes_ + 1] & 0xC0) == 0x80) {
-      // U+0300..U+036F are CC 80..BF and CD 80..AF.
-      const bool accent = b == 0xCC || (b == 0xCD && p[counted_bytes_ + 1] <= 0xAF);
-      counted_bytes_ += 2;
-      if (!accent) ++counted_chars_;
-    } else {
-      const utf8_char c = decode_utf8(text, counted_bytes_);
-      counted_bytes_ += c.length;
-      if (c.value < 0x300 || c.value > 0x36F) ++counted_chars_;
-    }
+  if (end - counted_bytes_ >= utf8_longest) {
+    counted_chars_ += count_utf8_columns_from(text, counted_bytes_, end - utf8_longest + 1);
   }
   return counted_chars_ + count_utf8_columns(text.substr(counted_bytes_));
 }
