@@ -59,7 +59,7 @@ struct index_entry {
   uint32_t input_line_low = 0;
 
   // The line of the input the entry ended on. It is kept in 40 bits, so that the record
-  // stays 40 bytes: lines up to 2^40 - 1 (more than a terabyte of line ends) are kept
+  // stays 32 bytes: lines up to 2^40 - 1 (more than a terabyte of line ends) are kept
   // exactly, later ones as 2^40 - 1.
   static constexpr int64_t input_line_max = (int64_t{1} << 40) - 1;
   int64_t input_line() const {
