@@ -6,6 +6,7 @@
 namespace idxfmt {
 
 struct licr_letters;
+class language_order;
 
 // Where the stages that run on several threads cut their work. The defaults suit
 // large indexes; tests set every cut as small as it can be.
@@ -29,6 +30,9 @@ struct run_options {
   // --licr: the letters that LaTeX's internal Russian letter forms in sort keys
   // become; none without the option.
   const licr_letters* licr = nullptr;
+  // --lang (or a style's language line): the language whose order and alphabet the
+  // keys follow; none without it.
+  const language_order* language = nullptr;
   // --threads: the threads the scan, the sort and the writer may use; 0 until the
   // command line sets it means the machine's processors, at most 8. 1 runs everything
   // on one thread.

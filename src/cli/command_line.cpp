@@ -34,6 +34,7 @@ std::string help_text(std::string_view program_name) {
       "  -p num     start on page num; any, odd or even: after the log's last page\n"
       "  -          ignore this and every following argument\n"
       "  --licr     read LaTeX letter forms in sort keys as letters (\\IeC {\\cyra }, \\'e, \\ss)\n"
+      "  --lang=tag order and head the index as the language of tag does (cs, sv, de-u-co-phonebk)\n"
       "  --threads=n  work on n threads, 1 to 64 (default: the processors, at most 8)\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n";
@@ -123,6 +124,8 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
       return 0;
     } else if (arg == "--licr") {
       r.cmd.licr_requested = true;
+    } else if (arg.rfind("--lang=", 0) == 0) {
+      r.builder.use_language(std::string_view(arg).substr(7));
     } else if (arg.rfind("--threads=", 0) == 0) {
       r.builder.options().threads = thread_count_of(arg.substr(10));
     } else if (arg == "--version") {

@@ -9,6 +9,7 @@
 #include "input/reading_hint.h"
 #include "output/index_writer.h"
 #include "sort/entry_order.h"
+#include "sort/language_keys.h"
 #include "style/style_reader.h"
 
 namespace idxfmt {
@@ -19,8 +20,14 @@ void index_builder::use_licr_letters() {
   options_.licr = licr_.get();
 }
 
+void index_builder::use_language(std::string_view tag) {
+  language_ = std::make_unique<language_order>(tag);
+  options_.language = language_.get();
+}
+
 void index_builder::read_style(std::string_view bytes, std::string_view name) {
   read_style_file(d_, style_, charsets_.tables(), bytes, name);
+  if (!language_ && !style_.language.empty()) use_language(style_.language);
 }
 
 void index_builder::scan(std::string_view bytes, std::string_view name, scan_release release) {
@@ -89,6 +96,16 @@ bool index_builder::sort(std::string_view output_name) {
   }
   if (entries_.list.empty()) fatal_stop("No valid index entries collected.\n");
   table_ = entries_.list.take_table();
+  if (language_) {
+    // -z in the set in force puts Cyrillic first in the language's order too.
+    const bool cyrillic_first = charsets_.tables().sort_weights['a'] > 400;
+    language_->prepare(charsets_.selected, cyrillic_first);
+    if (language_->fallback()) {
+      transcript_write(d_, format("Language %s is sorted and headed as %s.\n", language_->tag(),
+                                  language_->used()));
+    }
+    make_language_entries(*language_, options_, table_, language_entries_);
+  }
   sort_entries(d_, style_, options_, charsets_.tables(), table_);
   return true;
 }

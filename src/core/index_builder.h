@@ -13,6 +13,7 @@
 #include "base/out_stream.h"
 #include "base/transcript.h"
 #include "charset/code_page.h"
+#include "charset/language.h"
 #include "input/index_entry.h"
 #include "input/licr.h"
 #include "input/raw_scanner.h"
@@ -39,7 +40,13 @@ class index_builder {
   // the character set selected now (its built-in tables, before any -z).
   void use_licr_letters();
 
+  // Orders and groups the keys as the language of a BCP 47 tag does (--lang); a tag
+  // that cannot be used stops the run. A later call replaces an earlier one.
+  void use_language(std::string_view tag);
+
   // Reads a style text into the style parameters; name is what style error heads show.
+  // A language line in it is used as use_language does, unless the command line named
+  // a language already.
   void read_style(std::string_view bytes, std::string_view name);
 
   // Scans one input's bytes under its name (which is kept with the records), then, after
@@ -73,6 +80,9 @@ class index_builder {
   style_params style_;
   charset_state charsets_;
   std::unique_ptr<licr_letters> licr_;
+  std::unique_ptr<language_order> language_;
+  // The entries' copies with their collation keys, under --lang.
+  std::vector<std::unique_ptr<arena>> language_entries_;
   entry_store entries_;
   record_table table_;
   int inputs_scanned_ = 0;

@@ -14,6 +14,7 @@
 #include "charset/collation.h"
 #include "input/licr.h"
 #include "output/page_list.h"
+#include "sort/language_keys.h"
 #include "output/writer_state.h"
 
 namespace idxfmt {
@@ -23,6 +24,34 @@ namespace {
 // The text an item prints for a level: its print form, or the sort form without one.
 std::string_view shown_key(const index_entry& e, int level) {
   return e.actual_key(level).empty() ? e.sort_key(level) : e.actual_key(level);
+}
+
+// Under --lang a key in one of the language's letter buckets is grouped by its bucket,
+// given as a value above every character's.
+inline constexpr uint32_t language_group_base = 0x40000000;
+
+// The group of an entry's main key: its language bucket, or its group letter.
+uint32_t entry_group(const writer_state& w, const index_entry& e) {
+  if (w.options.language != nullptr) {
+    const int32_t bucket = language_entry_of(&e).group;
+    if (bucket != no_language_group) return language_group_base + static_cast<uint32_t>(bucket);
+  }
+  return key_group(w.tables, e.sort_key(0));
+}
+
+// The heading of a language bucket, as the style's case asks; under --licr a key that
+// began with a Cyrillic letter form is headed by that form.
+std::string language_heading(const writer_state& w, uint32_t group, bool positive) {
+  const language_order& order = *w.options.language;
+  const int bucket = static_cast<int>(group - language_group_base);
+  if (w.options.licr != nullptr && w.current_entry->heading_from_form) {
+    const uint32_t letter = order.heading_letter(bucket, positive);
+    if (letter != 0) {
+      std::string form = licr_heading(*w.options.licr, letter);
+      if (!form.empty()) return form;
+    }
+  }
+  return order.heading(bucket, positive);
 }
 
 // The group heading: heading_prefix, the letter (or the symbol or number heading),
@@ -36,7 +65,9 @@ void write_heading(writer_state& w, uint32_t letter) {
   w.out.write(s.heading_prefix);
   w.d.counters.output_lines += s.heading_prefix_lines;
   int32_t cls = w.current_entry->key_class;
-  if (cls == key_class_letter) {
+  if (cls == key_class_letter && letter >= language_group_base) {
+    w.out.write(language_heading(w, letter, positive));
+  } else if (cls == key_class_letter) {
     const uint32_t shown = positive ? upper_char(w.tables, letter) : lower_char(w.tables, letter);
     std::string heading;
     // A letter that the key wrote as a Cyrillic letter form is headed by that form, which
@@ -116,7 +147,7 @@ void open_key(writer_state& w) {
   int32_t b = prev.key_class;
   // The previous entry's group letter was found when it was the current one (an entry
   // that only adds a page has the keys, so the group, of the one before it).
-  uint32_t f = key_group(w.tables, cur.sort_key(0));
+  uint32_t f = entry_group(w, cur);
   uint32_t previous_f = w.group;
   w.group = f;
   bool new_group =
@@ -193,7 +224,7 @@ void process_entry(writer_state& w, const index_entry& entry) {
   if (w.previous_entry == nullptr) {
     // The first item of the index: no group skip before it.
     w.item_level = w.previous_level = 0;
-    w.group = key_group(w.tables, entry.sort_key(0));
+    w.group = entry_group(w, entry);
     write_heading(w, w.group);
     begin_item(w, {});
   } else {
@@ -327,7 +358,7 @@ void write_slice_ahead(const writer_state& model, write_slice& slice, index_entr
   if (slice.before != nullptr) {
     // The slice begins with a top-level item that follows slice.before.
     w.current_entry = slice.before;
-    w.group = key_group(w.tables, slice.before->sort_key(0));
+    w.group = entry_group(w, *slice.before);
     take_entry(w, *table[i]);
     w.item_level = w.previous_level = 0;
     open_key(w);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/task_pool.h"
+#include "sort/language_keys.h"
 #include "sort/sort_table.h"
 #include "sort/threaded_sort.h"
 
@@ -252,7 +253,11 @@ void make_slots(const order_context& ctx, char* storage, std::size_t count, task
     for (std::size_t k = to; k-- > from;) {
       index_entry* e;
       std::memcpy(&e, storage + address_at(k), sizeof e);
-      const sort_slot slot{prefixes.of(e->sort_key(0), e->key_class), e};
+      const uint64_t prefix =
+          ctx.language != nullptr
+              ? prefixes.of_collated(e->sort_key(0), e->key_class, language_key(e, 0))
+              : prefixes.of(e->sort_key(0), e->key_class);
+      const sort_slot slot{prefix, e};
       std::memcpy(storage + slot_at(k), &slot, sizeof slot);
     }
   };
@@ -295,8 +300,14 @@ void take_back_addresses(char* storage, std::size_t count, task_pool* pool) {
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
                   const code_page_tables& tables, record_table& table) {
   mirror_write(d, "Sorting entries...");
-  order_context ctx{d, tables, options.german_sort, options.letter_order,
-                    style.range_open, style.range_close, options.licr};
+  order_context ctx{d,
+                    tables,
+                    options.german_sort,
+                    options.letter_order,
+                    style.range_open,
+                    style.range_close,
+                    options.licr,
+                    options.language};
   // A large table is sorted on several threads, which also make the slots and lay the
   // addresses back.
   std::unique_ptr<task_pool> pool;
@@ -357,6 +368,9 @@ inline int order_page_fields(const order_context& ctx, const index_entry* p,
   return order_same_fields(ctx, p, q, duplicate);
 }
 
+int language_entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
+                         bool& duplicate);
+
 }  // namespace
 
 int entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
@@ -364,6 +378,7 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
   // Identical texts compare equal at every level in every mode, so entries that share
   // all their key texts go straight to their pages.
   if (same_key_texts(*p, *q)) return order_page_fields(ctx, p, q, duplicate);
+  if (ctx.language != nullptr) return language_entry_order(ctx, p, q, duplicate);
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
     if (r == 0) {
@@ -416,30 +431,10 @@ order_prefixes::order_prefixes(const order_context& ctx)
 uint64_t order_prefixes::of(std::string_view key, int32_t key_class_of_key) const {
   if (!enabled_ || key.empty()) return 0;
   const int32_t c = key_class_of_key;
-  uint64_t klass;
-  if (c >= 0) {
-    klass = german_sort_ ? 4 : 3;
-  } else if (c == key_class_symbol) {
-    klass = (key[0] >= '0' && key[0] <= '9') ? 2 : 1;
-  } else {
-    klass = german_sort_ ? 3 : 4;
-  }
+  const uint64_t klass = class_byte(key, c);
   uint64_t rest = 0;
-  constexpr uint64_t rest_max = (uint64_t{1} << 56) - 1;
   if (c >= 0) {
-    for (char ch : key) {
-      rest = rest * 10 + static_cast<uint64_t>(ch - '0');
-      if (rest > rest_max / 10) {
-        // Too long to hold exactly: equal saturated prefixes go to the full comparison.
-        rest = rest_max;
-        std::size_t significant = key.find_first_not_of('0');
-        if (significant == std::string_view::npos || key.size() - significant < 17) {
-          rest = 0;
-          for (char d : key) rest = rest * 10 + static_cast<uint64_t>(d - '0');
-        }
-        break;
-      }
-    }
+    rest = number_rest(key);
   } else if (utf8_ && !ascii_head(key)) {
     rest = utf8_ranks(key);
   } else {
@@ -454,6 +449,52 @@ uint64_t order_prefixes::of(std::string_view key, int32_t key_class_of_key) cons
     }
   }
   return (klass << 56) | rest;
+}
+
+// --lang: below the class byte, the first seven bytes of the collation key, padded
+// with zeros (a collation key holds no zero byte before its end, so a shorter key that
+// is the start of a longer one comes first, as it does in the full comparison).
+uint64_t order_prefixes::of_collated(std::string_view key, int32_t klass,
+                                     std::string_view collation_key) const {
+  if (key.empty()) return 0;
+  uint64_t rest = 0;
+  if (klass >= 0) {
+    rest = number_rest(key);
+  } else {
+    const std::size_t n = std::min<std::size_t>(collation_key.size(), 7);
+    for (std::size_t k = 0; k < n; ++k) {
+      rest |= uint64_t{static_cast<unsigned char>(collation_key[k])} << (48 - 8 * k);
+    }
+  }
+  return (class_byte(key, klass) << 56) | rest;
+}
+
+// The order of the classes: symbols (those beginning with a digit last), numbers and
+// letter keys; numbers last with german_sort.
+uint64_t order_prefixes::class_byte(std::string_view key, int32_t c) const {
+  if (c >= 0) return german_sort_ ? 4 : 3;
+  if (c == key_class_symbol) return (key[0] >= '0' && key[0] <= '9') ? 2 : 1;
+  return german_sort_ ? 3 : 4;
+}
+
+// A number's value in 56 bits; one too long to hold exactly saturates, and equal
+// saturated prefixes go to the full comparison.
+uint64_t order_prefixes::number_rest(std::string_view key) {
+  uint64_t rest = 0;
+  constexpr uint64_t rest_max = (uint64_t{1} << 56) - 1;
+  for (char ch : key) {
+    rest = rest * 10 + static_cast<uint64_t>(ch - '0');
+    if (rest > rest_max / 10) {
+      rest = rest_max;
+      std::size_t significant = key.find_first_not_of('0');
+      if (significant == std::string_view::npos || key.size() - significant < 17) {
+        rest = 0;
+        for (char d : key) rest = rest * 10 + static_cast<uint64_t>(d - '0');
+      }
+      break;
+    }
+  }
+  return rest;
 }
 
 // UTF-8: every place that a character of ASCII or of the Cyrillic alphabets takes is
@@ -562,8 +603,13 @@ uint64_t order_prefixes::utf8_ranks(std::string_view key) const {
   return rest << (8 * (7 - slots));
 }
 
-// Every key is classified afresh here, print keys and deeper levels alike.
-int compare_keys(const order_context& ctx, std::string_view x, std::string_view y) {
+namespace {
+
+// compare_keys with the comparison of two letter keys (or two symbol keys of the same
+// digit kind) given: weighted(x, y).
+template <class Weighted>
+int compare_keys_with(const order_context& ctx, std::string_view x, std::string_view y,
+                      const Weighted& weighted) {
   if (x.empty()) return y.empty() ? 0 : -1;
   if (y.empty()) return 1;
   // Identical texts are equal in every mode: they share a class and a value, or walk
@@ -585,10 +631,67 @@ int compare_keys(const order_context& ctx, std::string_view x, std::string_view 
     if (ctx.german_sort) return -1;
     return cx == key_class_symbol ? -1 : 1;
   }
-  if (cx == key_class_symbol && cy == key_class_symbol) return compare_symbols(ctx, x, y);
+  if (cx == key_class_symbol && cy == key_class_symbol) {
+    const bool x_digit = begins_with_digit(x);
+    const bool y_digit = begins_with_digit(y);
+    if (x_digit && !y_digit) return 1;
+    if (y_digit && !x_digit) return -1;
+    return weighted(x, y);
+  }
   if (cx == key_class_symbol) return -1;
   if (cy == key_class_symbol) return 1;
+  return weighted(x, y);
+}
+
+// --lang: the collation keys decide; where they are equal, the weights do.
+int compare_collated(const order_context& ctx, std::string_view x, std::string_view y,
+                     std::string_view kx, std::string_view ky) {
+  const int r = kx.compare(ky);
+  if (r != 0) return r < 0 ? -1 : 1;
   return compare_weighted(ctx, x, y);
+}
+
+// entry_order under --lang: the same levels and kinds, each pair of texts compared by
+// class and then by collation key.
+int language_entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
+                         bool& duplicate) {
+  const char* kp = language_entry_of(p).keys;
+  const char* kq = language_entry_of(q).keys;
+  for (int t = 0; t < 2 * key_levels; ++t) {
+    const std::string_view kx(kp);
+    const std::string_view ky(kq);
+    kp += kx.size() + 1;
+    kq += ky.size() + 1;
+    const int level = t / 2;
+    std::string_view x;
+    std::string_view y;
+    if (t % 2 == 0) {
+      x = p->sort_key(level);
+      y = q->sort_key(level);
+    } else {
+      x = p->actual_key(level);
+      y = q->actual_key(level);
+      if (ctx.licr != nullptr && x != y) {
+        thread_local std::string x_scratch, y_scratch;
+        x = print_order_key(ctx, *p, level, x_scratch);
+        y = print_order_key(ctx, *q, level, y_scratch);
+      }
+    }
+    const int r = compare_keys_with(ctx, x, y, [&](std::string_view a, std::string_view b) {
+      return compare_collated(ctx, a, b, kx, ky);
+    });
+    if (r != 0) return r;
+  }
+  return order_page_fields(ctx, p, q, duplicate);
+}
+
+}  // namespace
+
+// Every key is classified afresh here, print keys and deeper levels alike.
+int compare_keys(const order_context& ctx, std::string_view x, std::string_view y) {
+  return compare_keys_with(ctx, x, y, [&ctx](std::string_view a, std::string_view b) {
+    return compare_weighted(ctx, a, b);
+  });
 }
 
 int compare_symbols(const order_context& ctx, std::string_view x, std::string_view y) {

@@ -10,6 +10,7 @@
 #include "base/transcript.h"
 #include "charset/code_page.h"
 #include "charset/collation.h"
+#include "charset/language.h"
 #include "input/index_entry.h"
 #include "input/licr.h"
 #include "style/style_params.h"
@@ -25,6 +26,9 @@ struct order_context {
   char range_close;
   // --licr: print keys that hold letter forms are ordered by what they decode to.
   const licr_letters* licr = nullptr;
+  // --lang: letter and symbol keys are ordered by their collation keys first; the
+  // entries are those of make_language_entries.
+  const language_order* language = nullptr;
 };
 
 // Sorts the entry table in place, with the progress line and the comparison count. The
@@ -59,6 +63,8 @@ class order_prefixes {
   // The same for a key whose class (key_class(key, utf8)) is known, as a record keeps
   // that of its main key.
   uint64_t of(std::string_view key, int32_t klass) const;
+  // --lang: the same from the key's class and its collation key.
+  uint64_t of_collated(std::string_view key, int32_t klass, std::string_view collation_key) const;
 
  private:
   void build_utf8_ranks();
@@ -69,6 +75,9 @@ class order_prefixes {
   static constexpr uint32_t utf8_gap_sub = 0x80;
   // UTF-8: the two-byte sequences with a lead byte D0 or D1 (U+0400..U+047F).
   static constexpr uint32_t cyrillic_fast_size = 0x200;
+
+  uint64_t class_byte(std::string_view key, int32_t klass) const;
+  static uint64_t number_rest(std::string_view key);
 
   bool german_sort_;
   bool enabled_;

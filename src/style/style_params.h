@@ -70,6 +70,9 @@ struct style_params {
   std::string encap_infix = "{";
   std::string encap_suffix = "}";
   std::string indent_space = std::string(16, ' ');
+  // A BCP 47 tag whose language's order and alphabet the keys follow (--lang wins over
+  // it); empty: none.
+  std::string language;
 
   int32_t headings_flag = 0;
   int32_t line_max = 72;

@@ -124,6 +124,7 @@ constexpr keyword_row keywords[] = {
     text_row("indent_space", &sp::indent_space),
     text_row("page_compositor", &sp::page_compositor),
     text_row("keyword", &sp::keyword),
+    text_row("language", &sp::language),
     // The order of the page number types.
     text_row("page_precedence", &sp::page_precedence, attribute_kind::precedence),
     // Characters of the raw index format.

@@ -1,0 +1,337 @@
+// --lang: a language's collation and alphabet from ICU, and the keys and buckets made
+// with them. Every ICU call of the program is in this file.
+#include "charset/language.h"
+
+#include <unicode/alphaindex.h>
+#include <unicode/locid.h>
+#include <unicode/tblcoll.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uloc.h>
+#include <unicode/uscript.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/fatal.h"
+
+namespace idxfmt {
+
+namespace {
+
+using immutable_index = icu::AlphabeticIndex::ImmutableIndex;
+
+UCollator* collator_of(void* c) { return static_cast<UCollator*>(c); }
+immutable_index* index_of(void* i) { return static_cast<immutable_index*>(i); }
+
+const UChar* uchars(const char16_t* s) { return reinterpret_cast<const UChar*>(s); }
+UChar* uchars(char16_t* s) { return reinterpret_cast<UChar*>(s); }
+
+// The part of a collation key that holds the primary weights: up to the first level
+// separator (or the end).
+std::string_view primary_part(std::string_view key) {
+  const std::size_t end = key.find_first_of(std::string_view("\x01\x00", 2));
+  return end == std::string_view::npos ? key : key.substr(0, end);
+}
+
+// The collation key of a UTF-16 text, with its terminating zero byte.
+void append_collation_key(const UCollator* c, const char16_t* text, std::size_t length,
+                          std::string& out) {
+  const std::size_t at = out.size();
+  std::size_t room = 4 * length + 32;
+  for (;;) {
+    out.resize(at + room);
+    const int32_t n = ucol_getSortKey(c, uchars(text), static_cast<int32_t>(length),
+                                      reinterpret_cast<uint8_t*>(out.data() + at),
+                                      static_cast<int32_t>(room));
+    if (n <= 0) {
+      // Only when the collator cannot work at all: an empty key, ordered first.
+      out.resize(at);
+      out.push_back('\0');
+      return;
+    }
+    if (static_cast<std::size_t>(n) <= room) {
+      out.resize(at + static_cast<std::size_t>(n));
+      return;
+    }
+    room = static_cast<std::size_t>(n);
+  }
+}
+
+// The number of primary weights the collator gives a text.
+int primary_count(const UCollator* c, const std::u16string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationElements* elements =
+      ucol_openElements(c, uchars(text.data()), static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return -1;
+  int count = 0;
+  for (;;) {
+    const int32_t ce = ucol_next(elements, &status);
+    if (ce == UCOL_NULLORDER || U_FAILURE(status)) break;
+    // The second half of a long element continues the one before it.
+    const bool continuation = (ce & 0xC0) == 0xC0;
+    if (!continuation && ucol_primaryOrder(ce) != 0) ++count;
+  }
+  ucol_closeElements(elements);
+  return U_FAILURE(status) ? -1 : count;
+}
+
+std::string base_name_of(const char* locale_id) {
+  char base[ULOC_FULLNAME_CAPACITY];
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_getBaseName(locale_id, base, sizeof base, &status);
+  return U_FAILURE(status) ? std::string() : std::string(base);
+}
+
+std::string language_tag_of(const char* locale_id) {
+  char tag[ULOC_FULLNAME_CAPACITY];
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_toLanguageTag(locale_id, tag, sizeof tag, false, &status);
+  return U_FAILURE(status) ? std::string(locale_id) : std::string(tag);
+}
+
+
+}  // namespace
+
+language_order::language_order(std::string_view tag) : tag_(tag) {
+  char id[ULOC_FULLNAME_CAPACITY] = {};
+  int32_t parsed = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  const std::string tag_text(tag);
+  uloc_forLanguageTag(tag_text.c_str(), id, sizeof id, &parsed, &status);
+  if (tag.empty() || U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING ||
+      parsed != static_cast<int32_t>(tag.size())) {
+    fatal_stop("Malformed language tag %s.\n", tag_text);
+  }
+  locale_id_ = id;
+  char language[ULOC_LANG_CAPACITY] = {};
+  status = U_ZERO_ERROR;
+  uloc_getLanguage(id, language, sizeof language, &status);
+  const bool root_asked = language[0] == '\0' || std::strcmp(language, "und") == 0 ||
+                          std::strcmp(language, "root") == 0;
+
+  status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open(id, &status);
+  if (U_FAILURE(status) || collator == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);
+  collator_ = collator;
+  status = U_ZERO_ERROR;
+  const char* valid = ucol_getLocaleByType(collator, ULOC_VALID_LOCALE, &status);
+  const std::string valid_base = U_SUCCESS(status) && valid != nullptr ? base_name_of(valid) : "";
+  if (!root_asked && (valid_base.empty() || valid_base == "root")) {
+    fatal_stop("Unknown language tag %s.\n", tag_text);
+  }
+  used_ = valid_base.empty() || valid_base == "root" ? "und" : language_tag_of(valid_base.c_str());
+  fallback_ = !root_asked && valid_base != base_name_of(id);
+}
+
+// The buckets of the alphabet, and how a key's bucket is found.
+void language_order::build_alphabet() {
+  delete index_of(index_);
+  index_ = nullptr;
+  buckets_.clear();
+  letter_buckets_.clear();
+  UCollator* collator = collator_of(collator_);
+  const std::string tag_text(tag_);
+  // The alphabet, with the same collator, so that buckets follow the keys' order.
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* for_index = ucol_clone(collator, &status);
+  auto* rule_based = dynamic_cast<icu::RuleBasedCollator*>(icu::Collator::fromUCollator(for_index));
+  if (U_FAILURE(status) || rule_based == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);
+  icu::AlphabeticIndex alphabet(rule_based, status);
+  alphabet.addLabels(icu::Locale(locale_id_.c_str()), status);
+  immutable_index* index = U_SUCCESS(status) ? alphabet.buildImmutableIndex(status) : nullptr;
+  if (U_FAILURE(status) || index == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);
+  index_ = index;
+
+  const int32_t count = index->getBucketCount();
+  buckets_.resize(static_cast<std::size_t>(count));
+  primary_search_ = true;
+  for (int32_t i = 0; i < count; ++i) {
+    const icu::AlphabeticIndex::Bucket* bucket = index->getBucket(i);
+    bucket_info& b = buckets_[static_cast<std::size_t>(i)];
+    const icu::UnicodeString& label = bucket->getLabel();
+    b.label.assign(reinterpret_cast<const char16_t*>(label.getBuffer()),
+                   static_cast<std::size_t>(label.length()));
+    switch (bucket->getLabelType()) {
+      case U_ALPHAINDEX_NORMAL:
+        b.kind = bucket_kind::letter;
+        break;
+      case U_ALPHAINDEX_UNDERFLOW:
+        b.kind = bucket_kind::before_letters;
+        break;
+      default:
+        b.kind = bucket_kind::other_script;
+        break;
+    }
+    if (b.kind != bucket_kind::letter) continue;
+    // A letter bucket begins at its label. Its key's primary weights find it, as long as
+    // every label is one primary weight (a letter or a contraction such as ch) and is
+    // found in its own bucket; otherwise every key asks the alphabet.
+    std::string key;
+    append_collation_key(collator, b.label.data(), b.label.size(), key);
+    b.primary = std::string(primary_part(key));
+    UErrorCode found_status = U_ZERO_ERROR;
+    const int32_t found = index->getBucketIndex(label, found_status);
+    if (U_FAILURE(found_status) || found != i || primary_count(collator, b.label) != 1) {
+      primary_search_ = false;
+    }
+    letter_buckets_.push_back(i);
+  }
+  for (std::size_t k = 0; k + 1 < letter_buckets_.size(); ++k) {
+    if (letter_buckets_[k + 1] == letter_buckets_[k] + 1) {
+      buckets_[static_cast<std::size_t>(letter_buckets_[k])].ends_at_next = true;
+    }
+  }
+  for (std::size_t k = 0; k + 1 < letter_buckets_.size(); ++k) {
+    if (buckets_[static_cast<std::size_t>(letter_buckets_[k])].primary >=
+        buckets_[static_cast<std::size_t>(letter_buckets_[k + 1])].primary) {
+      primary_search_ = false;
+    }
+  }
+}
+
+language_order::~language_order() {
+  delete index_of(index_);
+  if (collator_ != nullptr) ucol_close(collator_of(collator_));
+}
+
+void language_order::prepare(code_page cp, bool cyrillic_first) {
+  code_page_ = cp;
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = collator_of(collator_);
+  if (cyrillic_first && ucol_getReorderCodes(collator, nullptr, 0, &status) == 0) {
+    const int32_t cyrillic = USCRIPT_CYRILLIC;
+    status = U_ZERO_ERROR;
+    ucol_setReorderCodes(collator, &cyrillic, 1, &status);
+  }
+  build_alphabet();
+  byte_chars_.clear();
+  if (cp != code_page::utf8) {
+    const char* name = cp == code_page::alt ? "ibm-866" : cp == code_page::koi ? "KOI8-R" : "windows-1251";
+    status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(name, &status);
+    byte_chars_.resize(256);
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      UChar c[4] = {};
+      UErrorCode one = U_ZERO_ERROR;
+      const int32_t n =
+          converter != nullptr ? ucnv_toUChars(converter, c, 4, &byte, 1, &one) : 0;
+      byte_chars_[static_cast<std::size_t>(b)] =
+          U_SUCCESS(one) && n == 1 ? static_cast<char16_t>(c[0]) : static_cast<char16_t>(b < 0x80 ? b : 0xFFFD);
+    }
+    if (converter != nullptr) ucnv_close(converter);
+  }
+  convert_headings();
+}
+
+// Each letter bucket's heading in both cases (as the language writes them: Turkish
+// lower-case I is ı), in the run's character set.
+void language_order::convert_headings() {
+  for (bucket_info& b : buckets_) {
+    b.upper.clear();
+    b.lower.clear();
+    b.upper_letter = b.lower_letter = 0;
+    if (b.kind != bucket_kind::letter) continue;
+    for (int upper = 0; upper < 2; ++upper) {
+      icu::UnicodeString text(false, uchars(b.label.data()), static_cast<int32_t>(b.label.size()));
+      icu::UnicodeString cased(text);
+      const icu::Locale locale(locale_id_.c_str());
+      if (upper != 0) {
+        cased.toUpper(locale);
+      } else {
+        cased.toLower(locale);
+      }
+      std::string out;
+      uint32_t letter = 0;
+      if (code_page_ == code_page::utf8) {
+        cased.toUTF8String(out);
+        if (cased.countChar32() == 1) letter = static_cast<uint32_t>(cased.char32At(0));
+      } else {
+        for (int32_t k = 0; k < cased.length(); ++k) {
+          const auto it = std::find(byte_chars_.begin(), byte_chars_.end(), cased.charAt(k));
+          if (it == byte_chars_.end()) {
+            out.clear();
+            break;
+          }
+          out.push_back(static_cast<char>(it - byte_chars_.begin()));
+        }
+        if (out.size() == 1) letter = static_cast<unsigned char>(out[0]);
+      }
+      (upper != 0 ? b.upper : b.lower) = out;
+      (upper != 0 ? b.upper_letter : b.lower_letter) = out.empty() ? 0 : letter;
+    }
+  }
+}
+
+language_order::key_maker::key_maker(const language_order& order) : order_(order) {
+  UErrorCode status = U_ZERO_ERROR;
+  collator_ = ucol_clone(collator_of(order.collator_), &status);
+  if (U_FAILURE(status) || collator_ == nullptr) throw std::bad_alloc();
+}
+
+language_order::key_maker::~key_maker() { ucol_close(collator_of(collator_)); }
+
+void language_order::key_maker::append_key(std::string_view text, bool pass_blanks, std::string& out) {
+  text16_.resize(text.size() + 1);
+  std::size_t length = 0;
+  if (order_.byte_chars_.empty()) {
+    int32_t n = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    // A byte that begins no UTF-8 character reads as U+FFFD; the comparison of the
+    // texts themselves then tells such keys apart.
+    u_strFromUTF8WithSub(uchars(text16_.data()), static_cast<int32_t>(text16_.size()), &n,
+                         text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    length = U_SUCCESS(status) ? static_cast<std::size_t>(n) : 0;
+  } else {
+    for (char b : text) text16_[length++] = order_.byte_chars_[static_cast<unsigned char>(b)];
+  }
+  const char16_t* chars = text16_.data();
+  if (pass_blanks) {
+    // Of each run of blanks every other one is passed, the first one first.
+    passed_.resize(length);
+    std::size_t kept = 0;
+    bool pass_next = true;
+    for (std::size_t k = 0; k < length; ++k) {
+      if (text16_[k] == u' ') {
+        if (!pass_next) passed_[kept++] = u' ';
+        pass_next = !pass_next;
+      } else {
+        pass_next = true;
+        passed_[kept++] = text16_[k];
+      }
+    }
+    chars = passed_.data();
+    length = kept;
+  }
+  last_ = chars;
+  last_length_ = length;
+  append_collation_key(collator_of(collator_), chars, length, out);
+}
+
+int language_order::key_maker::bucket_of_last(std::string_view collation_key) const {
+  const language_order& o = order_;
+  if (o.primary_search_ && !o.letter_buckets_.empty()) {
+    const std::string_view primary = primary_part(collation_key);
+    // The last letter bucket that begins at or before the key.
+    auto after = std::upper_bound(o.letter_buckets_.begin(), o.letter_buckets_.end(), primary,
+                                  [&o](std::string_view p, int bucket) {
+                                    return p < std::string_view(o.buckets_[static_cast<std::size_t>(bucket)].primary);
+                                  });
+    if (after == o.letter_buckets_.begin()) {
+      // Before the first letter: the bucket before it, when that is the first one.
+      if (o.letter_buckets_.front() == 1) return 0;
+    } else {
+      const int bucket = *(after - 1);
+      if (o.buckets_[static_cast<std::size_t>(bucket)].ends_at_next) return bucket;
+    }
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString text(false, uchars(last_), static_cast<int32_t>(last_length_));
+  const int32_t bucket = index_of(o.index_)->getBucketIndex(text, status);
+  return U_SUCCESS(status) && bucket >= 0 && bucket < o.bucket_count() ? bucket : 0;
+}
+
+}  // namespace idxfmt

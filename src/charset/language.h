@@ -1,0 +1,110 @@
+// --lang: the order and the group headings of one language, from ICU's collation and
+// alphabetic-index data. Keys become collation keys (byte strings that compare with
+// memcmp as the language's dictionaries order the texts), and a key's group is its
+// bucket in the language's alphabet (Č, CH, Å, DŽ, SZ, ...).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "charset/code_page.h"
+
+namespace idxfmt {
+
+// A bucket of the language's alphabet: keys that sort before its first letter, the
+// letters themselves, and keys of other scripts.
+enum class bucket_kind : uint8_t { before_letters, letter, other_script };
+
+class language_order {
+ public:
+  // The collation and alphabet of a BCP 47 language tag (cs, sv, sr-Latn,
+  // de-u-co-phonebk, sv-u-kf-upper, ...). A malformed tag or one whose language the
+  // collation data does not know stops the run with a message naming it.
+  explicit language_order(std::string_view tag);
+  ~language_order();
+  language_order(const language_order&) = delete;
+  language_order& operator=(const language_order&) = delete;
+
+  // The tag as given, and the language whose data is used, as a tag (cs for cs-CZ);
+  // fallback is set when the two differ.
+  const std::string& tag() const { return tag_; }
+  const std::string& used() const { return used_; }
+  bool fallback() const { return fallback_; }
+
+  // Makes the order ready for the run, once the command line is read: keys are in the
+  // character set cp (an 8-bit set's bytes are its characters, UTF-8 its code points),
+  // and with cyrillic_first (-z) Cyrillic is ordered before Latin unless the tag orders
+  // the scripts itself. The alphabet is built here, with the collator's final settings.
+  void prepare(code_page cp, bool cyrillic_first);
+
+  // One thread's tools for making keys; each thread that makes keys needs its own.
+  class key_maker {
+   public:
+    explicit key_maker(const language_order& order);
+    ~key_maker();
+    key_maker(const key_maker&) = delete;
+    key_maker& operator=(const key_maker&) = delete;
+    // Appends the collation key of a text (its last byte is the only zero byte);
+    // with pass_blanks, one blank of each pair of adjacent blanks (a lone blank
+    // included) is left out first, as the letter order passes them.
+    void append_key(std::string_view text, bool pass_blanks, std::string& out);
+    // The bucket of the text whose key append_key made last, given that key.
+    int bucket_of_last(std::string_view collation_key) const;
+
+   private:
+    const language_order& order_;
+    void* collator_;  // this thread's clone of the collator
+    std::vector<char16_t> text16_;
+    std::vector<char16_t> passed_;
+    const char16_t* last_ = nullptr;
+    std::size_t last_length_ = 0;
+  };
+
+  bucket_kind kind(int bucket) const { return buckets_[static_cast<std::size_t>(bucket)].kind; }
+  // The heading of a letter bucket, in upper or lower case, in the run's character
+  // set; empty when that set cannot write it.
+  const std::string& heading(int bucket, bool upper) const {
+    const bucket_info& b = buckets_[static_cast<std::size_t>(bucket)];
+    return upper ? b.upper : b.lower;
+  }
+  // The letter (the set's character value) a one-letter heading stands for, 0 otherwise.
+  uint32_t heading_letter(int bucket, bool upper) const {
+    const bucket_info& b = buckets_[static_cast<std::size_t>(bucket)];
+    return upper ? b.upper_letter : b.lower_letter;
+  }
+  int bucket_count() const { return static_cast<int>(buckets_.size()); }
+
+ private:
+  struct bucket_info {
+    bucket_kind kind;
+    std::u16string label;
+    std::string upper, lower;  // in the run's character set
+    uint32_t upper_letter = 0, lower_letter = 0;
+    // The primary part of the label's collation key (letter buckets).
+    std::string primary;
+    // The next bucket is a letter bucket too, so this one ends where that one begins.
+    bool ends_at_next = false;
+  };
+  void build_alphabet();
+  void convert_headings();
+
+  std::string tag_;
+  std::string used_;
+  std::string locale_id_;
+  bool fallback_ = false;
+  void* collator_ = nullptr;
+  void* index_ = nullptr;  // the alphabet, immutable, safe to share between threads
+  std::vector<bucket_info> buckets_;
+  // Letter buckets are found from a key's primary weights alone.
+  bool primary_search_ = false;
+  std::vector<int> letter_buckets_;
+  // The characters of an 8-bit set's bytes; empty under UTF-8.
+  std::vector<char16_t> byte_chars_;
+  code_page code_page_ = code_page::utf8;
+};
+
+}  // namespace idxfmt
