@@ -2,6 +2,7 @@
 // tasks, and the thread that waits runs tasks too.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -53,6 +54,23 @@ int default_thread_count();
 // The threads a run's options ask for: --threads, or the default.
 inline int run_threads(const run_options& options) {
   return options.threads > 0 ? options.threads : default_thread_count();
+}
+
+// Runs work(from, to) over [0, count) in pieces on the pool (about four a thread), or at
+// once on this thread without one.
+template <class Work>
+void in_pieces(task_pool* pool, std::size_t count, const Work& work) {
+  if (pool == nullptr) {
+    work(std::size_t{0}, count);
+    return;
+  }
+  const auto threads = static_cast<std::size_t>(pool->threads());
+  const std::size_t piece = std::max<std::size_t>(count / (threads * 4), 1);
+  for (std::size_t from = 0; from < count; from += piece) {
+    const std::size_t to = std::min(count, from + piece);
+    pool->submit([&work, from, to] { work(from, to); });
+  }
+  pool->wait();
 }
 
 }  // namespace idxfmt

@@ -9,6 +9,8 @@
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
 #include <unicode/uloc.h>
+#include <unicode/ulocdata.h>
+#include <unicode/uniset.h>
 #include <unicode/uscript.h>
 #include <unicode/ustring.h>
 
@@ -93,6 +95,55 @@ std::string language_tag_of(const char* locale_id) {
 }
 
 
+// The capital letters of the language's standard alphabet (its exemplar characters) that
+// its order gives a primary weight of their own, not yet among the alphabet's headings.
+icu::UnicodeSet letters_of_their_own(const UCollator* collator, const std::string& locale_id,
+                                     icu::AlphabeticIndex& alphabet, UErrorCode& status) {
+  icu::UnicodeSet found;
+  if (U_FAILURE(status)) return found;
+  // The primary weights the headings have already.
+  std::vector<std::string> taken;
+  alphabet.resetBucketIterator(status);
+  while (alphabet.nextBucket(status)) {
+    if (alphabet.getBucketLabelType() != U_ALPHAINDEX_NORMAL) continue;
+    const icu::UnicodeString& label = alphabet.getBucketLabel();
+    std::string key;
+    append_collation_key(collator, reinterpret_cast<const char16_t*>(label.getBuffer()),
+                         static_cast<std::size_t>(label.length()), key);
+    taken.emplace_back(primary_part(key));
+  }
+  UErrorCode data_status = U_ZERO_ERROR;
+  ULocaleData* data = ulocdata_open(locale_id.c_str(), &data_status);
+  if (U_FAILURE(data_status)) return found;
+  USet* exemplars = ulocdata_getExemplarSet(data, nullptr, USET_ADD_CASE_MAPPINGS,
+                                            ULOCDATA_ES_STANDARD, &data_status);
+  ulocdata_close(data);
+  if (U_FAILURE(data_status) || exemplars == nullptr) return found;
+  const int32_t items = uset_getItemCount(exemplars);
+  for (int32_t i = 0; i < items; ++i) {
+    UChar32 first = 0;
+    UChar32 last = 0;
+    UErrorCode item_status = U_ZERO_ERROR;
+    // Strings (digraphs) are left to the alphabet's own headings.
+    if (uset_getItem(exemplars, i, &first, &last, nullptr, 0, &item_status) != 0) continue;
+    for (UChar32 c = first; c <= last; ++c) {
+      if (!u_isupper(c)) continue;
+      icu::UnicodeString letter(c);
+      std::u16string text(reinterpret_cast<const char16_t*>(letter.getBuffer()),
+                          static_cast<std::size_t>(letter.length()));
+      if (primary_count(collator, text) != 1) continue;
+      std::string key;
+      append_collation_key(collator, text.data(), text.size(), key);
+      const std::string primary(primary_part(key));
+      if (std::find(taken.begin(), taken.end(), primary) != taken.end()) continue;
+      taken.push_back(primary);
+      found.add(c);
+    }
+  }
+  uset_close(exemplars);
+  return found;
+}
+
 }  // namespace
 
 language_order::language_order(std::string_view tag) : tag_(tag) {
@@ -141,6 +192,11 @@ void language_order::build_alphabet() {
   if (U_FAILURE(status) || rule_based == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);
   icu::AlphabeticIndex alphabet(rule_based, status);
   alphabet.addLabels(icu::Locale(locale_id_.c_str()), status);
+  // The letters of the language's alphabet that its order files on their own are
+  // headings too, also where the alphabet's list of headings leaves one out (Đ of
+  // Serbian in Latin letters).
+  icu::UnicodeSet own_letters = letters_of_their_own(collator, locale_id_, alphabet, status);
+  if (!own_letters.isEmpty()) alphabet.addLabels(own_letters, status);
   immutable_index* index = U_SUCCESS(status) ? alphabet.buildImmutableIndex(status) : nullptr;
   if (U_FAILURE(status) || index == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);
   index_ = index;

@@ -56,4 +56,47 @@ run_result run_in_process(const std::vector<std::string>& args, const std::strin
   return result;
 }
 
+shown_index run_keys(const std::vector<std::string>& keys, const std::vector<std::string>& options,
+                     const std::string& style_extra) {
+  scratch_dir dir;
+  std::string idx;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    idx += "\\indexentry{" + keys[k] + "}{" + std::to_string(k + 1) + "}\n";
+  }
+  dir.write("in.idx", idx);
+  dir.write("h.yst", "headings_flag 1\nheading_prefix \"@\"\nquote '+'\n" + style_extra);
+  std::vector<std::string> args = {"-s", "h.yst"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("in.idx");
+  const run_result result = run_in_process(args);
+  shown_index shown;
+  shown.err = result.err;
+  const std::string ind = dir.read("in.ind");
+  std::size_t pos = 0;
+  while (pos < ind.size()) {
+    std::size_t end = ind.find('\n', pos);
+    if (end == std::string::npos) end = ind.size();
+    const std::string line = ind.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line[0] == '@') shown.headings.push_back(line.substr(1));
+    const std::string item = "  \\item ";
+    if (line.compare(0, item.size(), item) == 0) {
+      shown.items.push_back(line.substr(item.size(), line.rfind(", ") - item.size()));
+    }
+  }
+  return shown;
+}
+
+std::vector<std::string> split_words(const std::string& words) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < words.size()) {
+    std::size_t end = words.find(' ', pos);
+    if (end == std::string::npos) end = words.size();
+    if (end > pos) out.push_back(words.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
 }  // namespace idxfmt::testing_support

@@ -44,4 +44,21 @@ run_result run_in_process(const std::vector<std::string>& args, const std::strin
                           const char* indexstyle = nullptr,
                           const std::function<void(process_io&)>& setup = {});
 
+// What an index shows: its headings and its item texts (without pages), in order.
+struct shown_index {
+  std::vector<std::string> headings;
+  std::vector<std::string> items;
+  std::string err;  // standard error of the run
+};
+
+// Runs the program on one raw index holding the keys in the order given (key k on page
+// k + 1), with options (before the file name) and a style file that writes headings in
+// upper case, each on a line of its own behind '@', and makes '+' the quote character
+// (so that -g may be given); style_extra is added to that style file.
+shown_index run_keys(const std::vector<std::string>& keys, const std::vector<std::string>& options,
+                     const std::string& style_extra = "");
+
+// The words of a text separated by blanks.
+std::vector<std::string> split_words(const std::string& words);
+
 }  // namespace idxfmt::testing_support

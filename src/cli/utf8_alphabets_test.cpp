@@ -15,60 +15,21 @@
 namespace idxfmt {
 namespace {
 
-using testing_support::run_in_process;
-using testing_support::scratch_dir;
 
-// What an index shows: its headings (marked by '@') and item texts (without pages), in
-// order.
-struct shown_index {
-  std::vector<std::string> headings;
-  std::vector<std::string> items;
-};
+using testing_support::shown_index;
+using testing_support::split_words;
 
 // Runs idxfmt -utf8 (and extra options) on the keys, in the order given, with headings
 // in upper case.
 shown_index run_keys(const std::vector<std::string>& keys, std::vector<std::string> extra = {}) {
-  scratch_dir dir;
-  std::string idx;
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    idx += "\\indexentry{" + keys[k] + "}{" + std::to_string(k + 1) + "}\n";
-  }
-  dir.write("in.idx", idx);
-  // -g needs a quote character other than '"'.
-  dir.write("h.yst", "headings_flag 1\nheading_prefix \"@\"\nquote '+'\n");
-  std::vector<std::string> args = {"-q", "-utf8", "-s", "h.yst"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  args.push_back("in.idx");
-  const auto result = run_in_process(args);
-  EXPECT_EQ(result.status, 0) << result.err;
-  shown_index shown;
-  const std::string ind = dir.read("in.ind");
-  std::size_t pos = 0;
-  while (pos < ind.size()) {
-    std::size_t end = ind.find('\n', pos);
-    if (end == std::string::npos) end = ind.size();
-    const std::string line = ind.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line[0] == '@') shown.headings.push_back(line.substr(1));
-    const std::string item = "  \\item ";
-    if (line.compare(0, item.size(), item) == 0) {
-      shown.items.push_back(line.substr(item.size(), line.rfind(", ") - item.size()));
-    }
-  }
+  std::vector<std::string> options = {"-q", "-utf8"};
+  options.insert(options.end(), extra.begin(), extra.end());
+  shown_index shown = testing_support::run_keys(keys, options);
+  EXPECT_EQ(shown.err, "");
   return shown;
 }
 
-std::vector<std::string> split(const std::string& words) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < words.size()) {
-    std::size_t end = words.find(' ', pos);
-    if (end == std::string::npos) end = words.size();
-    if (end > pos) out.push_back(words.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return out;
-}
+std::vector<std::string> split(const std::string& words) { return split_words(words); }
 
 struct word_list {
   const char* language;

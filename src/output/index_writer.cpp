@@ -14,6 +14,7 @@
 #include "charset/collation.h"
 #include "input/licr.h"
 #include "output/page_list.h"
+#include "charset/language.h"
 #include "sort/language_keys.h"
 #include "output/writer_state.h"
 

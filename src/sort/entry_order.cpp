@@ -225,22 +225,6 @@ void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
   mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
 }
 
-// Runs work(from, to) over [0, count) in pieces on the pool, or at once without one.
-template <class Work>
-void in_pieces(task_pool* pool, std::size_t count, const Work& work) {
-  if (pool == nullptr) {
-    work(std::size_t{0}, count);
-    return;
-  }
-  const auto threads = static_cast<std::size_t>(pool->threads());
-  const std::size_t piece = std::max<std::size_t>(count / (threads * 4), 1);
-  for (std::size_t from = 0; from < count; from += piece) {
-    const std::size_t to = std::min(count, from + piece);
-    pool->submit([&work, from, to] { work(from, to); });
-  }
-  pool->wait();
-}
-
 // Rounds of at least this many elements are worth handing to the pool.
 inline constexpr std::size_t round_min_on_pool = 16384;
 
@@ -253,9 +237,10 @@ void make_slots(const order_context& ctx, char* storage, std::size_t count, task
     for (std::size_t k = to; k-- > from;) {
       index_entry* e;
       std::memcpy(&e, storage + address_at(k), sizeof e);
+      // Under --lang the ranks of the main sort key and its print key decide.
       const uint64_t prefix =
           ctx.language != nullptr
-              ? prefixes.of_collated(e->sort_key(0), e->key_class, language_key(e, 0))
+              ? (uint64_t{language_entry_of(e).ranks[0]} << 32) | language_entry_of(e).ranks[1]
               : prefixes.of(e->sort_key(0), e->key_class);
       const sort_slot slot{prefix, e};
       std::memcpy(storage + slot_at(k), &slot, sizeof slot);
@@ -300,14 +285,7 @@ void take_back_addresses(char* storage, std::size_t count, task_pool* pool) {
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
                   const code_page_tables& tables, record_table& table) {
   mirror_write(d, "Sorting entries...");
-  order_context ctx{d,
-                    tables,
-                    options.german_sort,
-                    options.letter_order,
-                    style.range_open,
-                    style.range_close,
-                    options.licr,
-                    options.language};
+  order_context ctx = make_order_context(d, style, options, tables);
   // A large table is sorted on several threads, which also make the slots and lay the
   // addresses back.
   std::unique_ptr<task_pool> pool;
@@ -377,8 +355,9 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
                 bool& duplicate) {
   // Identical texts compare equal at every level in every mode, so entries that share
   // all their key texts go straight to their pages.
-  if (same_key_texts(*p, *q)) return order_page_fields(ctx, p, q, duplicate);
+  // Under --lang equal texts have equal ranks: the ranks alone decide.
   if (ctx.language != nullptr) return language_entry_order(ctx, p, q, duplicate);
+  if (same_key_texts(*p, *q)) return order_page_fields(ctx, p, q, duplicate);
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
     if (r == 0) {
@@ -643,49 +622,27 @@ int compare_keys_with(const order_context& ctx, std::string_view x, std::string_
   return weighted(x, y);
 }
 
-// --lang: the collation keys decide; where they are equal, the weights do.
-int compare_collated(const order_context& ctx, std::string_view x, std::string_view y,
-                     std::string_view kx, std::string_view ky) {
-  const int r = kx.compare(ky);
-  if (r != 0) return r < 0 ? -1 : 1;
-  return compare_weighted(ctx, x, y);
-}
-
-// entry_order under --lang: the same levels and kinds, each pair of texts compared by
-// class and then by collation key.
+// entry_order under --lang: the ranks of the texts, level by level, sort form first.
 int language_entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
                          bool& duplicate) {
-  const char* kp = language_entry_of(p).keys;
-  const char* kq = language_entry_of(q).keys;
+  const uint32_t* rp = language_entry_of(p).ranks;
+  const uint32_t* rq = language_entry_of(q).ranks;
   for (int t = 0; t < 2 * key_levels; ++t) {
-    const std::string_view kx(kp);
-    const std::string_view ky(kq);
-    kp += kx.size() + 1;
-    kq += ky.size() + 1;
-    const int level = t / 2;
-    std::string_view x;
-    std::string_view y;
-    if (t % 2 == 0) {
-      x = p->sort_key(level);
-      y = q->sort_key(level);
-    } else {
-      x = p->actual_key(level);
-      y = q->actual_key(level);
-      if (ctx.licr != nullptr && x != y) {
-        thread_local std::string x_scratch, y_scratch;
-        x = print_order_key(ctx, *p, level, x_scratch);
-        y = print_order_key(ctx, *q, level, y_scratch);
-      }
-    }
-    const int r = compare_keys_with(ctx, x, y, [&](std::string_view a, std::string_view b) {
-      return compare_collated(ctx, a, b, kx, ky);
-    });
-    if (r != 0) return r;
+    if (rp[t] != rq[t]) return rp[t] < rq[t] ? -1 : 1;
   }
   return order_page_fields(ctx, p, q, duplicate);
 }
 
 }  // namespace
+
+int compare_collated_keys(const order_context& ctx, std::string_view x, std::string_view y,
+                          std::string_view kx, std::string_view ky) {
+  return compare_keys_with(ctx, x, y, [&](std::string_view a, std::string_view b) {
+    const int r = kx.compare(ky);
+    if (r != 0) return r < 0 ? -1 : 1;
+    return compare_weighted(ctx, a, b);
+  });
+}
 
 // Every key is classified afresh here, print keys and deeper levels alike.
 int compare_keys(const order_context& ctx, std::string_view x, std::string_view y) {
