@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -117,13 +118,20 @@ bool input_bytes::read_fd(int fd) {
     // Room for the whole file and the read that finds its end.
     room = static_cast<std::size_t>(st.st_size) + 1;
   }
+#if defined(F_SETPIPE_SZ)
+  // A pipe that holds more lets the writer run ahead and the reads take larger pieces;
+  // refused (not a pipe, or past the system's limit), it works as it is.
+  if (S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#endif
   for (;;) {
     if (copy_size_ == copy_room_) {
-      // Doubled, and not zero-filled: only what is read is ever written to it.
+      // Doubled, and not zero-filled: only what is read is ever written to it. A large
+      // block grows without a copy where the system can move its pages.
       const std::size_t larger = copy_room_ == 0 ? room : copy_room_ * 2;
-      std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(larger);
-      if (copy_size_ > 0) std::memcpy(grown.get(), copy_.get(), copy_size_);
-      copy_ = std::move(grown);
+      void* grown = std::realloc(copy_.get(), larger);
+      if (grown == nullptr) throw std::bad_alloc();
+      copy_.release();
+      copy_.reset(static_cast<char*>(grown));
       copy_room_ = larger;
     }
     ssize_t n = ::read(fd, copy_.get() + copy_size_, copy_room_ - copy_size_);

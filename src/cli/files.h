@@ -2,6 +2,7 @@
 // creation of output files. Stages take bytes, so tests can feed them directly.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,7 +51,10 @@ class input_bytes {
  private:
   // A copy read into storage that doubles as it fills: each byte is written once by
   // the read that brings it (a pipe of any size is read in time linear in its size).
-  std::unique_ptr<char[]> copy_;
+  struct free_bytes {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, free_bytes> copy_;
   std::size_t copy_size_ = 0;
   std::size_t copy_room_ = 0;
   void* map_ = nullptr;
