@@ -1,5 +1,6 @@
 // Process entry: runs idxfmt on the process's own standard streams and environment. A
-// stop from outside (SIGINT, SIGTERM, SIGHUP) removes an unfinished output index.
+// stop from outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT) removes an unfinished output
+// index.
 #include <unistd.h>
 
 #include "cli/run.h"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # What a failed or stopped run leaves on disk, and where a completed run puts its index:
 # the old index stays byte for byte when the run stops (a fatal error, SIGTERM, SIGINT,
-# SIGHUP, a full file system) and no unfinished file is left beside it; devices, FIFOs,
-# symbolic links and file modes are handled as the manual page says.
+# SIGHUP, SIGQUIT, a full file system, a file size limit, no inode for the new file, an
+# index that cannot be renamed into place) and no unfinished file is left beside it;
+# the new file is private while it is written; standard input and links that lead
+# nowhere count when the run refuses to overwrite what it reads; devices, FIFOs,
+# symbolic links, long names, locked folders and file modes are handled as the manual
+# page says.
 #
 #   tests/failed_runs.sh IDXFMT [SCENARIO...]
 #
@@ -70,26 +74,40 @@ EOF
   expect_no_leftover
 }
 
+# wait_for_new_file PATTERN: waits (up to 30 s) until a file named PATTERN appears in
+# the scenario's directory: the run is writing its new index beside the old one.
+wait_for_new_file() {
+  local waited=0
+  while [ -z "$(find "$dir" -maxdepth 1 -name "$1")" ] && [ "$waited" -lt 3000 ]; do
+    sleep 0.01
+    waited=$((waited + 1))
+  done
+}
+
+# stop_while_writing SIGNAL PATTERN ARG...: starts idxfmt -q ARG... in the scenario's
+# directory, sends SIGNAL once a new file named PATTERN is there, and sets status.
+stop_while_writing() {
+  local pid sig=$1 pattern=$2
+  shift 2
+  # Job control off: the background run keeps SIGINT as this shell left it. No core
+  # file from SIGQUIT.
+  (cd "$dir" && ulimit -c 0 && exec "$prog" -q "$@" < /dev/null > "$work/out" 2> "$work/err") &
+  pid=$!
+  wait_for_new_file "$pattern"
+  kill -"$sig" "$pid"
+  wait "$pid" 2> /dev/null
+  status=$?
+}
+
 # ---- A stop from outside in the middle of a large run keeps the old index. ----
 scenario_stopped() {
   begin stopped
-  local n sig pid waited
+  local n sig
   n=$(scaled 2000000)
   entries "$n" > "$dir/doc.idx"
   for sig in TERM INT HUP; do
     put_old_index
-    # Job control off: the background run keeps SIGINT as this shell left it.
-    (cd "$dir" && exec "$prog" -q doc < /dev/null > "$work/out" 2> "$work/err") &
-    pid=$!
-    # Waits until the run is writing its new index beside the old one.
-    waited=0
-    while [ -z "$(find "$dir" -maxdepth 1 -name '.doc.ind.*')" ] && [ "$waited" -lt 3000 ]; do
-      sleep 0.01
-      waited=$((waited + 1))
-    done
-    kill -"$sig" "$pid"
-    wait "$pid" 2> /dev/null
-    status=$?
+    stop_while_writing "$sig" ".doc.ind.*" doc
     expect_status $((128 + $(kill -l "$sig")))
     printf '%s' "$old_index" | expect_file "$dir/doc.ind"
     expect_no_leftover
@@ -145,7 +163,7 @@ scenario_full_disk() {
 # ---- Targets that are not plain files, links, and the mode of the index. ----
 scenario_targets() {
   begin targets
-  local index long inode
+  local index
   printf '\\indexentry{new}{2}\n' > "$dir/doc.idx"
   index=$'\\begin{theindex}\n\n  \\item new, 2\n\n\\end{theindex}\n'
 
@@ -207,18 +225,6 @@ scenario_targets() {
   [ "$(stat -c %a "$dir/doc.ind")" = 640 ] || fail "new mode $(stat -c %a "$dir/doc.ind"), expected 640"
   expect_no_leftover
 
-  # Where no new file can be made beside the index (here: its name leaves no room for the
-  # new file's longer name), the index itself is written in place: the same file, the
-  # new bytes.
-  long=$(repeat 250 n).ind
-  printf '%s' "$old_index" > "$dir/$long"
-  inode=$(stat -c %i "$dir/$long")
-  run_idxfmt -q -o "$long" doc
-  expect_status 0
-  printf '%s' "$index" | expect_file "$dir/$long"
-  [ "$(stat -c %i "$dir/$long")" = "$inode" ] || fail "the long-named index was not written in place"
-  expect_no_leftover
-
   if [ "$(id -u)" != 0 ]; then
     # A read-only index is refused as before; in a read-only directory a writable
     # index is written in place.
@@ -240,4 +246,249 @@ scenario_targets() {
   fi
 }
 
-run_scenarios "fatal_stop stopped full_disk targets" "$@"
+# start_on_fifo ARG...: starts idxfmt ARG... in the scenario's directory with standard
+# input from a FIFO that this shell holds open on descriptor 3, so that the run waits
+# for its input; sets pid.
+start_on_fifo() {
+  rm -f "$dir/stdin.fifo"
+  mkfifo "$dir/stdin.fifo"
+  (cd "$dir" && exec "$prog" "$@" < stdin.fifo > "$work/out" 2> "$work/err") &
+  pid=$!
+  exec 3> "$dir/stdin.fifo"
+}
+
+# finish_on_fifo TEXT: gives the waiting run TEXT as its whole input; sets status.
+finish_on_fifo() {
+  printf '%s' "$1" >&3
+  exec 3>&-
+  wait "$pid"
+  status=$?
+}
+
+new_entry=$'\\indexentry{new}{2}\n'
+new_index=$'\\begin{theindex}\n\n  \\item new, 2\n\n\\end{theindex}\n'
+
+# ---- An index name too long for the new file's usual name: a shorter one is used. ----
+scenario_long_name() {
+  begin long_name
+  local long n
+  long=$(repeat 250 n).ind
+  printf '%s' "$new_entry" > "$dir/doc.idx"
+  printf '%s' "$old_index" > "$dir/$long"
+  run_idxfmt -q -o "$long" doc
+  expect_status 0
+  printf '%s' "$new_index" | expect_file "$dir/$long"
+  [ -z "$(find "$dir" -maxdepth 1 -name '.n*')" ] || fail "unfinished output left behind"
+  # Stopped while it writes, the old index is still whole.
+  n=$(scaled 2000000)
+  entries "$n" > "$dir/doc.idx"
+  stop_while_writing TERM '.nnnn*' -o "$long" doc
+  expect_status 143
+  printf '%s' "$new_index" | expect_file "$dir/$long"
+  [ -z "$(find "$dir" -maxdepth 1 -name '.n*')" ] || fail "unfinished output left behind"
+  # A name of two-byte characters, 254 bytes: the shorter name ends on a whole one.
+  long=$(printf 'я%.0s' $(seq 125)).ind
+  printf '%s' "$new_entry" > "$dir/doc.idx"
+  printf '%s' "$old_index" > "$dir/$long"
+  run_idxfmt -q -o "$long" doc
+  expect_status 0
+  printf '%s' "$new_index" | expect_file "$dir/$long"
+  [ -z "$(find "$dir" -maxdepth 1 -name '.я*')" ] || fail "unfinished output left behind"
+}
+
+# ---- A folder without room for a new file: the run stops, the old index untouched. ----
+scenario_no_room() {
+  begin no_room
+  printf '%s' "$new_entry" > "$dir/doc.idx"
+  if ! unshare --user --map-root-user --mount true 2> /dev/null; then
+    echo "note [$scenario]: no mount namespace here, so no file system without inodes can be made; skipped"
+    return
+  fi
+  mkdir -p "$dir/small"
+  # A file system of two inodes: its folder and the old index.
+  unshare --user --map-root-user --mount bash -c '
+    mount -t tmpfs -o size=256k,nr_inodes=2 tmpfs "$1/small" || exit 99
+    printf "%s" "$4" > "$1/small/doc.ind" || exit 98
+    cd "$1/small" && "$2" -q -t "$3/doc.ilg" -o doc.ind "$1/doc.idx" > "$3/out" 2> "$3/err"
+    status=$?
+    cp doc.ind "$3/kept.ind"
+    ls -a > "$3/listing"
+    exit $status' _ "$dir" "$prog" "$work" "$old_index"
+  status=$?
+  if [ "$status" = 99 ] || [ "$status" = 98 ]; then
+    echo "note [$scenario]: no tmpfs of two inodes could be made here; skipped"
+    return
+  fi
+  expect_status 1
+  printf "Can't create output index file doc.ind.\n%s\n" "$usage" | expect_file "$work/err"
+  printf '%s' "$old_index" | expect_file "$work/kept.ind"
+  printf '.\n..\ndoc.ind\n' | expect_file "$work/listing"
+}
+
+# ---- A folder that refuses new files: an existing, writable index written in place. ----
+scenario_locked_folder() {
+  begin locked_folder
+  local -a as_user=()
+  local inode
+  if [ "$(id -u)" = 0 ]; then
+    # Root passes every permission test: the runs are made as nobody.
+    if ! command -v setpriv > /dev/null; then
+      echo "note [$scenario]: run as root without setpriv; skipped"
+      return
+    fi
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 755 "$work"
+  fi
+  mkdir "$dir/locked"
+  printf '%s' "$new_entry" > "$dir/locked/doc.idx"
+  printf '%s' "$old_index" > "$dir/locked/doc.ind"
+  [ ${#as_user[@]} -gt 0 ] && chown -R 65534:65534 "$dir/locked"
+  chmod 555 "$dir/locked"
+  inode=$(stat -c %i "$dir/locked/doc.ind")
+  (cd "$dir/locked" && exec "${as_user[@]}" "$prog" -q -t /dev/null doc < /dev/null > "$work/out" 2> "$work/err")
+  status=$?
+  expect_status 0
+  printf '%s' "$new_index" | expect_file "$dir/locked/doc.ind"
+  [ "$(stat -c %i "$dir/locked/doc.ind")" = "$inode" ] || fail "the index was not written in place"
+  # Without an old index nothing can be written there.
+  (cd "$dir/locked" && exec "${as_user[@]}" "$prog" -q -o new.ind -t /dev/null doc < /dev/null > "$work/out" 2> "$work/err")
+  status=$?
+  expect_status 1
+  printf "Can't create output index file new.ind.\n%s\n" "$usage" | expect_file "$work/err"
+  [ -e "$dir/locked/new.ind" ] && fail "new.ind was created"
+  chmod 755 "$dir/locked"
+}
+
+# ---- Standard input and links count when the run decides what it may overwrite. ----
+scenario_standard_input() {
+  begin standard_input
+  local args message
+  printf '%s' "$new_entry" > "$dir/in.idx"
+  printf '%s' "$new_entry" > "$dir/doc.idx"
+  ln -s in.idx "$dir/link.idx"
+  while IFS='|' read -r args message; do
+    # shellcheck disable=SC2086
+    STDIN=in.idx run_idxfmt $args
+    expect_status 1
+    printf '%s\n%s\n' "$message" "$usage" | expect_file "$work/err"
+    printf '%s' "$new_entry" | expect_file "$dir/in.idx"
+    [ -e "$dir/doc.ind" ] && fail "doc.ind was created ($args)"
+  done <<'CASES'
+-q -t in.idx|Transcript file in.idx would overwrite the standard input.
+-q -o in.idx|Output index file in.idx would overwrite the standard input.
+-q -o link.idx|Output index file link.idx would overwrite the standard input.
+-q -o /dev/stdin|Output index file /dev/stdin would overwrite the standard input.
+-q -i -t in.idx doc|Transcript file in.idx would overwrite the standard input.
+-q -i -t link.idx doc|Transcript file link.idx would overwrite the standard input.
+CASES
+  # Another file on standard input is read as before.
+  STDIN=doc.idx run_idxfmt -q -o in.ind
+  expect_status 0
+  printf '%s' "$new_index" | expect_file "$dir/in.ind"
+  rm "$dir/in.ind"
+
+  # A transcript name that is a link leading nowhere, to the index's name (directly or
+  # over another link): one file, refused before anything is created.
+  ln -s out.ind "$dir/t.ilg"
+  ln -s t.ilg "$dir/t2.ilg"
+  ln -s doc.ind "$dir/d.ilg"
+  ln -s out.ind "$dir/o.ind"
+  while IFS='|' read -r args message; do
+    # shellcheck disable=SC2086
+    run_idxfmt $args
+    expect_status 1
+    printf '%s\n%s\n' "$message" "$usage" | expect_file "$work/err"
+    [ -e "$dir/out.ind" ] && fail "out.ind was created ($args)"
+    [ -e "$dir/doc.ind" ] && fail "doc.ind was created ($args)"
+    [ -L "$dir/t.ilg" ] || fail "t.ilg is no longer a link ($args)"
+  done <<'CASES'
+-q -o out.ind -t t.ilg doc|Transcript file t.ilg would overwrite the output index file out.ind.
+-q -o out.ind -t t2.ilg doc|Transcript file t2.ilg would overwrite the output index file out.ind.
+-q -t d.ilg doc|Transcript file d.ilg would overwrite the output index file doc.ind.
+-q -o o.ind -t t.ilg doc|Transcript file t.ilg would overwrite the output index file o.ind.
+-q -o out.ind -t t.ilg|Transcript file t.ilg would overwrite the output index file out.ind.
+CASES
+}
+
+# ---- The new index is private while it is written, then takes its final mode. ----
+scenario_temporary_mode() {
+  begin temporary_mode
+  local saved expected made
+  saved=$(umask)
+  # The old index's mode twice, then a new index under umask 027.
+  for expected in 640 604 new; do
+    rm -f "$dir/doc.ind"
+    if [ "$expected" = new ]; then
+      umask 027
+      expected=640
+    else
+      put_old_index
+      chmod "$expected" "$dir/doc.ind"
+      umask 022
+    fi
+    start_on_fifo -q -o doc.ind -t doc.ilg
+    wait_for_new_file '.doc.ind.*'
+    made=$(find "$dir" -maxdepth 1 -name '.doc.ind.*' | head -n 1)
+    if [ -z "$made" ]; then
+      fail "no new file appeared beside doc.ind"
+    elif [ "$(stat -c %a "$made")" != 600 ]; then
+      fail "the new file has mode $(stat -c %a "$made") while it is written, expected 600"
+    fi
+    finish_on_fifo "$new_entry"
+    umask "$saved"
+    expect_status 0
+    printf '%s' "$new_index" | expect_file "$dir/doc.ind"
+    [ "$(stat -c %a "$dir/doc.ind")" = "$expected" ] || fail "mode $(stat -c %a "$dir/doc.ind"), expected $expected"
+    expect_no_leftover
+  done
+}
+
+# ---- SIGQUIT and a file size limit stop the run as other stops do. ----
+scenario_quit_and_size_limit() {
+  begin quit_and_size_limit
+  local n
+  n=$(scaled 2000000)
+  entries "$n" > "$dir/doc.idx"
+  put_old_index
+  stop_while_writing QUIT '.doc.ind.*' doc
+  expect_status 131
+  printf '%s' "$old_index" | expect_file "$dir/doc.ind"
+  expect_no_leftover
+  # The limit's signal ends nothing: the write past it fails and the run reports it, in
+  # the transcript's last line too.
+  entries 20000 > "$dir/doc.idx"
+  put_old_index
+  (cd "$dir" && ulimit -f 64 && exec "$prog" -q doc < /dev/null > "$work/out" 2> "$work/err")
+  status=$?
+  expect_status 1
+  printf "Can't write output index file doc.ind.\n%s\n" "$usage" | expect_file "$work/err"
+  printf '%s' "$old_index" | expect_file "$dir/doc.ind"
+  expect_no_leftover
+  [ "$(tail -n 1 "$dir/doc.ilg")" = "Can't write output index file doc.ind." ] ||
+    fail "the transcript ends with: $(tail -n 1 "$dir/doc.ilg")"
+}
+
+# ---- An index that cannot be put in place: the transcript ends with the failure. ----
+scenario_rename_fails() {
+  begin rename_fails
+  start_on_fifo -q -o doc.ind -t doc.ilg
+  wait_for_new_file '.doc.ind.*'
+  # A folder now takes the index's name: the new file cannot be renamed over it.
+  mkdir "$dir/doc.ind"
+  finish_on_fifo "$new_entry"
+  expect_status 1
+  printf "Can't write output index file doc.ind.\n%s\n" "$usage" | expect_file "$work/err"
+  [ -d "$dir/doc.ind" ] || fail "the folder doc.ind was replaced"
+  expect_no_leftover
+  {
+    printf 'This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n'
+    printf 'Scanning input file stdin....done (1 entries accepted, 0 rejected).\n'
+    printf 'Sorting entries...done (0 comparisons).\n'
+    printf 'Generating output file doc.ind....done (5 lines written, 0 warnings).\n'
+    printf 'Output written in doc.ind.\n'
+    printf 'Transcript written in doc.ilg.\n'
+    printf "Can't write output index file doc.ind.\n"
+  } | expect_file "$dir/doc.ilg"
+}
+
+run_scenarios "fatal_stop stopped full_disk targets long_name no_room locked_folder standard_input temporary_mode quit_and_size_limit rename_fails" "$@"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Pathological but legal inputs, generated at run time into a temporary directory:
 # huge lines, many equal or long entries, every byte value, the longest style strings,
-# the shortest lines, the most input files and a huge document log. Each scenario
-# checks the exit status, that the run ends within a time limit, and what the output
-# and the transcript must hold.
+# the shortest lines, the most input files, a huge document log and 100 MB through a
+# pipe. Each scenario checks the exit status, that the run ends within a time limit,
+# and what the output and the transcript must hold.
 #
 #   tests/pathological.sh IDXFMT [SCENARIO...]
 #
@@ -418,5 +418,41 @@ scenario_big_log() {
   } | expect_file "$dir/doc.ind"
 }
 
+# ---- 100 MB through a pipe: read in time linear in its size, as a file is. ----
+# 100,000 entries, each behind 1,000 blanks. The same bytes on standard input from the
+# file and through a pipe, in alternating rounds: the same index, and the pipe's median
+# time within 1.5 times the file's.
+scenario_big_pipe() {
+  begin big_pipe
+  local n round t0 t1 t2 file_median pipe_median
+  n=$(scaled 100000)
+  awk -v n="$n" 'BEGIN {
+    pad = sprintf("%1000s", "")
+    for (j = 0; j < n; j++) printf "%s\\indexentry{k%07d}{%d}\n", pad, (j * 7919) % n, j % 500 + 1
+  }' > "$dir/big.idx"
+  : > "$work/file.times"
+  : > "$work/pipe.times"
+  for round in 1 2 3 4 5; do
+    t0=$EPOCHREALTIME
+    (cd "$dir" && exec timeout "$limit" "$prog" -q -o file.ind -t file.ilg < big.idx)
+    t1=$EPOCHREALTIME
+    (cd "$dir" && cat big.idx | timeout "$limit" "$prog" -q -o pipe.ind -t pipe.ilg)
+    status=$?
+    t2=$EPOCHREALTIME
+    expect_status 0
+    awk -v a="${t0/,/.}" -v b="${t1/,/.}" 'BEGIN { print b - a }' >> "$work/file.times"
+    awk -v a="${t1/,/.}" -v b="${t2/,/.}" 'BEGIN { print b - a }' >> "$work/pipe.times"
+  done
+  cmp -s "$dir/file.ind" "$dir/pipe.ind" || fail "the index read through the pipe differs"
+  expect_match "$dir/pipe.ilg" "done ($n entries accepted, 0 rejected)\.\$" "$n entries not reported as accepted"
+  file_median=$(sort -g "$work/file.times" | sed -n 3p)
+  pipe_median=$(sort -g "$work/pipe.times" | sed -n 3p)
+  echo "note [$scenario]: medians of 5 rounds: file ${file_median} s, pipe ${pipe_median} s"
+  # Timing only at full size: a tenth of it is dominated by starting the program.
+  if [ "$small" = 0 ] && awk -v f="$file_median" -v p="$pipe_median" 'BEGIN { exit !(p > 1.5 * f) }'; then
+    fail "the pipe took ${pipe_median} s, more than 1.5 times the file's ${file_median} s"
+  fi
+}
+
 run_scenarios "long_lines same_key long_keys all_bytes style_1024 line_max_1 utf8_long_line \
-many_files big_log" "$@"
+many_files big_log big_pipe" "$@"

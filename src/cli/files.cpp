@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -34,25 +36,25 @@ bool read_whole_fd(int fd, std::string& bytes) {
   bytes.clear();
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
-  }
-  char chunk[1 << 16];
-  for (;;) {
-    std::size_t room = bytes.capacity() - bytes.size();
-    if (room >= sizeof chunk) {
-      // Read straight into the reserved storage.
-      std::size_t old = bytes.size();
-      bytes.resize(bytes.capacity());
-      ssize_t n = ::read(fd, bytes.data() + old, bytes.size() - old);
+    // A regular file's size is known: its bytes are read into a stretch of that size.
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
       if (n < 0) {
-        bytes.resize(old);
         if (errno == EINTR) continue;
+        bytes.clear();
         return false;
       }
-      bytes.resize(old + static_cast<std::size_t>(n));
-      if (n == 0) return true;
-      continue;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
     }
+    bytes.resize(got);
+  }
+  // What lies past a known size (a file that grew meanwhile), or the bytes of a
+  // descriptor of unknown size, in pieces appended: the string grows geometrically.
+  char chunk[1 << 16];
+  for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -104,7 +106,43 @@ void input_bytes::clear() {
   }
   map_ = nullptr;
   size_ = 0;
-  std::string().swap(copy_);
+  copy_.reset();
+  copy_size_ = copy_room_ = 0;
+}
+
+bool input_bytes::read_fd(int fd) {
+  clear();
+  std::size_t room = std::size_t{1} << 16;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    // Room for the whole file and the read that finds its end.
+    room = static_cast<std::size_t>(st.st_size) + 1;
+  }
+#if defined(F_SETPIPE_SZ)
+  // A pipe that holds more lets the writer run ahead and the reads take larger pieces;
+  // refused (not a pipe, or past the system's limit), it works as it is.
+  if (S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#endif
+  for (;;) {
+    if (copy_size_ == copy_room_) {
+      // Doubled, and not zero-filled: only what is read is ever written to it. A large
+      // block grows without a copy where the system can move its pages.
+      const std::size_t larger = copy_room_ == 0 ? room : copy_room_ * 2;
+      void* grown = std::realloc(copy_.get(), larger);
+      if (grown == nullptr) throw std::bad_alloc();
+      copy_.release();
+      copy_.reset(static_cast<char*>(grown));
+      copy_room_ = larger;
+    }
+    ssize_t n = ::read(fd, copy_.get() + copy_size_, copy_room_ - copy_size_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      clear();
+      return false;
+    }
+    if (n == 0) return true;
+    copy_size_ += static_cast<std::size_t>(n);
+  }
 }
 
 bool input_bytes::load(const std::string& path) {
@@ -123,10 +161,10 @@ bool input_bytes::load(const std::string& path) {
       // run then stops with this message instead of dying without one.
       set_mapped_input(map_, size_, format("Input index file %s was truncated while it was read.\n", path));
     } else {
-      ok = read_whole_fd(fd, copy_);
+      ok = read_fd(fd);
     }
   } else {
-    ok = read_whole_fd(fd, copy_);
+    ok = read_fd(fd);
   }
   ::close(fd);
   return ok;
@@ -134,7 +172,7 @@ bool input_bytes::load(const std::string& path) {
 
 std::string_view input_bytes::view() const {
   if (map_ != nullptr) return {static_cast<const char*>(map_), size_};
-  return copy_;
+  return {copy_.get(), copy_size_};
 }
 
 void input_bytes::release(std::size_t from, std::size_t to) {
@@ -182,21 +220,38 @@ bool is_stream_link(const std::string& path) {
   return in_proc;
 }
 
-// A name for a new file beside path, not taken yet: the last name behind a dot, then a
-// dot and six letters or digits that differ from run to run.
-std::string temporary_name(const std::string& path, unsigned attempt) {
+// A name for a new file beside path, not taken yet: the first keep bytes of the last
+// name behind a dot, then a dot and six letters or digits that differ from run to run.
+std::string temporary_name(const std::string& path, unsigned attempt, std::size_t keep) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
                            static_cast<unsigned long long>(::getpid()) << 20 ^
                            static_cast<unsigned long long>(now.tv_sec) ^ attempt * 0x9E3779B97F4A7C15ull;
-  std::string name = directory_of(path) + "." + last_name_of(path) + ".";
+  std::string name = directory_of(path) + "." + last_name_of(path).substr(0, keep) + ".";
   for (int k = 0; k < 6; ++k) {
     name.push_back(letters[mix % 36]);
     mix /= 36;
   }
   return name;
+}
+
+// How much of the last name a new file's name keeps after one that was too long: at
+// most what leaves room for the nine bytes added to it in a name of NAME_MAX bytes,
+// then half of that, cut where a UTF-8 character begins.
+std::size_t shorter_keep(const std::string& last_name, std::size_t keep) {
+  constexpr std::size_t added = 8;  // the leading dot, the dot and six letters
+  std::size_t shorter = keep > NAME_MAX - added ? NAME_MAX - added : keep / 2;
+  while (shorter > 0 && (static_cast<unsigned char>(last_name[shorter]) & 0xC0) == 0x80) --shorter;
+  return shorter;
+}
+
+// The mode a new file gets from open(..., 0666): what the process's umask leaves.
+mode_t default_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -218,30 +273,44 @@ bool output_file::open(const std::string& path) {
   if (replace) {
     // A file that may not be written is refused, as a plain open would refuse it.
     if (target && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    const std::string last_name = last_name_of(path);
+    std::size_t keep = last_name.size();
+    int error = 0;
     for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      std::string name = temporary_name(path, attempt);
+      std::string name = temporary_name(path, attempt, keep);
       stop_signals_blocked blocked;
-      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      // Readable by the owner alone until it is complete and takes its final mode.
+      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd < 0) {
-        if (errno == EEXIST) continue;
-        break;  // no new file here: written in place below
+        error = errno;
+        if (error == EEXIST) continue;
+        // A name too long for the folder: the same with less of the index's name.
+        if (error == ENAMETOOLONG && keep > 0) {
+          keep = shorter_keep(last_name, keep);
+          continue;
+        }
+        break;
       }
       fd_ = fd;
       temporary_ = name;
       set_unfinished_output(temporary_);
     }
     if (fd_ >= 0) {
-      if (target && S_ISREG(st.st_mode)) {
-        // The new file takes the old one's permissions, and its group and owner where
-        // the system allows.
-        ::fchmod(fd_, st.st_mode & 07777);
-        if (::fchown(fd_, st.st_uid, st.st_gid) != 0 &&
-            ::fchown(fd_, static_cast<uid_t>(-1), st.st_gid) != 0) {
-          // The new file keeps this process's owner and group.
-        }
+      keep_owner_ = target && S_ISREG(st.st_mode);
+      if (keep_owner_) {
+        mode_ = st.st_mode & 07777;
+        owner_ = st.st_uid;
+        group_ = st.st_gid;
+      } else {
+        mode_ = default_file_mode();
       }
       return true;
     }
+    // Only a folder that refuses new files altogether has an old file that may be
+    // written written in place. Any other failure (no space, no inodes, ...) leaves
+    // the old file untouched.
+    const bool folder_refuses = error == EACCES || error == EPERM || error == EROFS;
+    if (!folder_refuses || !target) return false;
   }
   fd_ = create_output_file(path);
   return fd_ >= 0;
@@ -254,6 +323,13 @@ bool output_file::commit() {
     fd_ = -1;
     return ok;
   }
+  // The new file takes the old one's group and owner where the system allows, and its
+  // permissions (the owner's change may clear set-id bits, so the mode comes after).
+  if (keep_owner_ && ::fchown(fd_, owner_, group_) != 0 &&
+      ::fchown(fd_, static_cast<uid_t>(-1), group_) != 0) {
+    // The new file keeps this process's owner and group.
+  }
+  ::fchmod(fd_, mode_);
   bool ok = ::fsync(fd_) == 0;
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
@@ -291,6 +367,31 @@ void output_file::discard() {
   }
 }
 
+namespace {
+
+// Where a name that leads to no existing file would be created: symbolic links that
+// lead nowhere followed to their last target, which is then named by its directory's
+// real path and its last name.
+std::string creation_place(std::string path) {
+  // As many links as the system follows when it opens a name.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    std::string next(target, static_cast<std::size_t>(n));
+    path = next[0] == '/' ? next : directory_of(path) + next;
+  }
+  std::string dir = directory_of(path);
+  char* real = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+  std::string where = real != nullptr ? std::string(real) + "/" : dir;
+  std::free(real);
+  return where + last_name_of(path);
+}
+
+}  // namespace
+
 bool names_same_file(const std::string& a, const std::string& b) {
   struct stat sa;
   struct stat sb;
@@ -300,15 +401,16 @@ bool names_same_file(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
   }
   if (a_exists || b_exists) return false;
-  // Neither exists yet: the same last name in the same directory.
-  auto place = [](const std::string& path) {
-    std::string dir = directory_of(path);
-    char* real = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
-    std::string where = real != nullptr ? std::string(real) + "/" : dir;
-    std::free(real);
-    return where + last_name_of(path);
-  };
-  return place(a) == place(b);
+  // Neither exists yet: one place where both would be created.
+  return creation_place(a) == creation_place(b);
+}
+
+bool names_open_file(const std::string& name, int fd) {
+  struct stat open_st;
+  struct stat named_st;
+  if (name.empty() || ::fstat(fd, &open_st) != 0 || !S_ISREG(open_st.st_mode)) return false;
+  if (::stat(name.c_str(), &named_st) != 0) return false;
+  return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
 }
 
 bool same_file(const std::string& a, const std::string& b) {

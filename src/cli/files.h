@@ -2,8 +2,11 @@
 // creation of output files. Stages take bytes, so tests can feed them directly.
 #pragma once
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace idxfmt {
 
@@ -24,8 +27,9 @@ bool read_regular_file(const std::string& path, std::string& bytes);
 // Reads a descriptor to its end.
 bool read_whole_fd(int fd, std::string& bytes);
 
-// The bytes of one input file: a read-only mapping of a regular file, or a copy read
-// into memory for anything else. Scanned bytes can be given back early.
+// The bytes of one input: a read-only mapping of a regular file, or a copy read into
+// memory for anything else (a pipe, a FIFO, a device). Scanned bytes can be given back
+// early.
 class input_bytes {
  public:
   input_bytes() = default;
@@ -35,6 +39,8 @@ class input_bytes {
 
   // Opens and maps (or reads) path; false when it cannot be read or is a directory.
   bool load(const std::string& path);
+  // Reads an open descriptor to its end (standard input); false on a read error.
+  bool read_fd(int fd);
   std::string_view view() const;
   // Gives the mapped pages of bytes [from, to) back to the system, from the page that
   // holds from to the last whole one; should they be read again, they come back from
@@ -43,7 +49,14 @@ class input_bytes {
   void clear();
 
  private:
-  std::string copy_;
+  // A copy read into storage that doubles as it fills: each byte is written once by
+  // the read that brings it (a pipe of any size is read in time linear in its size).
+  struct free_bytes {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, free_bytes> copy_;
+  std::size_t copy_size_ = 0;
+  std::size_t copy_room_ = 0;
   void* map_ = nullptr;
   std::size_t size_ = 0;
 };
@@ -61,10 +74,14 @@ int create_output_file(const std::string& path);
 // The output index file, written so that a failed run leaves the old one as it was.
 // A regular file, a name not yet taken, or a symbolic link to either is written to a
 // new file in the same directory, which commit() puts in its place (the link itself is
-// replaced, never written through); the old file's mode is kept. Anything else (a
-// device such as /dev/null, a FIFO, a system name for an open stream such as
-// /dev/stdout) is written directly, and so is a file whose directory takes no new file
-// (the file itself is then truncated at once, as a plain open would).
+// replaced, never written through). The new file is readable by its owner alone while
+// it is written; commit() gives it the old file's mode, owner and group (a new index:
+// the mode the umask leaves) just before the rename. Anything else (a device such as
+// /dev/null, a FIFO, a system name for an open stream such as /dev/stdout) is written
+// directly. So is an existing, writable file in a directory that refuses new files
+// (no write permission, a read-only mount): the file itself is then truncated at
+// once, as a plain open would. Any other failure to make the new file (no space, no
+// inodes) fails the open and leaves the old file untouched.
 class output_file {
  public:
   output_file() = default;
@@ -88,6 +105,12 @@ class output_file {
   std::string path_;
   std::string temporary_;
   int fd_ = -1;
+  // What commit() gives the new file: the old one's mode (or the umask's), and its
+  // owner and group when there was an old file.
+  mode_t mode_ = 0;
+  bool keep_owner_ = false;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
 };
 
 // True when both paths name one existing file (also through links).
@@ -95,8 +118,13 @@ bool same_file(const std::string& a, const std::string& b);
 
 // True when writing one name would overwrite the file the other names: the same existing
 // regular file (by device and inode, also through links), or, when neither exists yet,
-// the same name in the same directory. A device or a FIFO is no file that writing
-// destroys: two names for /dev/null do not count.
+// the same name in the same directory once symbolic links that lead nowhere are
+// followed. A device or a FIFO is no file that writing destroys: two names for
+// /dev/null do not count.
 bool names_same_file(const std::string& a, const std::string& b);
+
+// True when name names the regular file open on fd (by device and inode, also through
+// links): writing name would overwrite what is read from fd.
+bool names_open_file(const std::string& name, int fd);
 
 }  // namespace idxfmt

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -96,13 +97,19 @@ TEST(OutputFile, DevicesDirectlyMissingDirectoriesNot) {
 }
 
 // Two names lead to one file: the same file (through links as well), or the same name
-// in the same directory when neither exists yet.
+// in the same directory when neither exists yet, where a symbolic link that leads
+// nowhere counts as the name it leads to (over several links too).
 TEST(FileAccess, NamesSameFile) {
   scratch_dir dir;
   dir.write("a.idx", "a");
   dir.write("b.idx", "b");
   std::filesystem::create_directory("sub");
   ASSERT_EQ(::symlink("a.idx", "link.idx"), 0);
+  ASSERT_EQ(::symlink("out.ind", "t.ilg"), 0);
+  ASSERT_EQ(::symlink("t.ilg", "t2.ilg"), 0);
+  ASSERT_EQ(::symlink("sub/x.ind", "down.ilg"), 0);
+  ASSERT_EQ(::symlink("../out.ind", "sub/up.ilg"), 0);
+  ASSERT_EQ(::symlink("loop.ilg", "loop.ilg"), 0);
   struct named_pair {
     const char* x;
     const char* y;
@@ -115,10 +122,138 @@ TEST(FileAccess, NamesSameFile) {
       {"new.ind", "./new.ind", true}, {"new.ind", "sub/../new.ind", true},
       {"new.ind", "sub/new.ind", false}, {"new.ind", "new.ilg", false},
       {"/dev/null", "/dev/null", false}, {"/dev/stderr", "/dev/stderr", false},
+      {"t.ilg", "out.ind", true},     {"t2.ilg", "out.ind", true},
+      {"t2.ilg", "./t.ilg", true},    {"down.ilg", "sub/x.ind", true},
+      {"down.ilg", "x.ind", false},   {"sub/up.ilg", "out.ind", true},
+      {"t.ilg", "sub/out.ind", false}, {"loop.ilg", "out.ind", false},
+      {"t.ilg", "a.idx", false},
   };
   for (const named_pair& c : cases) {
     EXPECT_EQ(names_same_file(c.x, c.y), c.same) << c.x << " " << c.y;
     EXPECT_EQ(names_same_file(c.y, c.x), c.same) << c.y << " " << c.x;
+  }
+}
+
+// A name and an open descriptor: the same regular file by any name, never a device.
+TEST(FileAccess, NamesOpenFile) {
+  scratch_dir dir;
+  dir.write("in.idx", "x");
+  dir.write("other.idx", "y");
+  ASSERT_EQ(::symlink("in.idx", "link.idx"), 0);
+  int fd = ::open("in.idx", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(names_open_file("in.idx", fd));
+  EXPECT_TRUE(names_open_file("./link.idx", fd));
+  EXPECT_FALSE(names_open_file("other.idx", fd));
+  EXPECT_FALSE(names_open_file("missing.idx", fd));
+  ::close(fd);
+  int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  EXPECT_FALSE(names_open_file("/dev/null", null_fd));
+  ::close(null_fd);
+}
+
+// While it is written the new file is its owner's alone; commit gives it the old
+// file's mode, or for a new index the mode the umask leaves.
+TEST(OutputFile, PrivateUntilCommitThenTheFinalMode) {
+  struct mode_case {
+    bool old_file;
+    mode_t old_mode;
+    mode_t umask_value;
+    mode_t expected;
+  };
+  const mode_case cases[] = {
+      {true, 0640, 022, 0640}, {true, 0604, 077, 0604}, {true, 0666, 022, 0666},
+      {false, 0, 022, 0644},   {false, 0, 027, 0640},   {false, 0, 077, 0600},
+  };
+  for (const mode_case& c : cases) {
+    scratch_dir dir;
+    if (c.old_file) {
+      dir.write("doc.ind", "old\n");
+      ASSERT_EQ(::chmod("doc.ind", c.old_mode), 0);
+    }
+    const mode_t saved = ::umask(c.umask_value);
+    output_file out;
+    const bool opened = out.open("doc.ind");
+    ::umask(saved);
+    ASSERT_TRUE(opened);
+    struct stat st;
+    ASSERT_EQ(::stat(out.temporary().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << out.temporary();
+    write_fd(out.fd(), "new\n");
+    ASSERT_TRUE(out.commit());
+    ASSERT_EQ(::stat("doc.ind", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << c.old_mode << " " << c.umask_value;
+    EXPECT_EQ(dir.read("doc.ind"), "new\n");
+  }
+}
+
+// An index name that leaves no room for the usual new name: the new file keeps less of
+// it, cut where a character begins, and still replaces the index on commit.
+TEST(OutputFile, LongNamesGetAShorterNewName) {
+  const std::string two_byte = "\xD1\x8F";
+  std::string longest_ascii(251, 'n');
+  std::string utf8;
+  for (int k = 0; k < 125; ++k) utf8 += two_byte;
+  for (const std::string& name : {longest_ascii + ".ind", utf8 + ".ind", std::string(200, 'm') + ".ind"}) {
+    scratch_dir dir;
+    dir.write(name, "old\n");
+    output_file out;
+    ASSERT_TRUE(out.open(name)) << name.size();
+    const std::string& made = out.temporary();
+    ASSERT_FALSE(made.empty());
+    EXPECT_LE(made.size(), 255u);
+    EXPECT_EQ(made[0], '.');
+    // What is kept of the name is a whole prefix of it, and valid UTF-8 where it was.
+    const std::string kept = made.substr(1, made.size() - 8);
+    EXPECT_EQ(name.rfind(kept, 0), 0u) << kept;
+    if (name[0] != 'n' && name[0] != 'm') {
+      EXPECT_EQ(kept.size() % 2, 0u) << kept.size();
+    }
+    if (name.size() + 8 <= 255) {
+      EXPECT_EQ(kept, name);
+    }
+    write_fd(out.fd(), "new\n");
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(dir.read(name), "new\n");
+    EXPECT_EQ(listing(), std::vector<std::string>{name});
+  }
+}
+
+// Any descriptor is read whole, a pipe of any size too, in pieces of any size.
+TEST(InputBytes, ReadsDescriptorsWhole) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+                           std::size_t{65537}, std::size_t{3} << 20}) {
+    std::string bytes(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>(k * 131 + k / 977);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+      // Uneven pieces, so that the reads see every kind of short count.
+      std::size_t at = 0;
+      for (std::size_t piece = 1; at < size; piece = piece * 3 % 70001 + 1) {
+        const std::size_t n = std::min(piece, size - at);
+        ASSERT_EQ(::write(ends[1], bytes.data() + at, n), static_cast<ssize_t>(n));
+        at += n;
+      }
+      ::close(ends[1]);
+    });
+    input_bytes read;
+    EXPECT_TRUE(read.read_fd(ends[0]));
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_EQ(read.view().size(), size);
+    EXPECT_TRUE(read.view() == bytes) << size;
+
+    // The same bytes from a regular file.
+    scratch_dir dir;
+    dir.write("in.idx", bytes);
+    int fd = ::open("in.idx", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    input_bytes from_file;
+    EXPECT_TRUE(from_file.read_fd(fd));
+    ::close(fd);
+    EXPECT_TRUE(from_file.view() == bytes) << size;
   }
 }
 

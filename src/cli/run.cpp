@@ -59,20 +59,25 @@ std::vector<read_file> files_read(const run& r, const std::string& log_name) {
 }
 
 // Stops before anything is created when the output index or the transcript would
-// overwrite a file that the run reads, or both would be one file: a run never destroys
-// its own input.
+// overwrite a file that the run reads (standard input too, when it is read and is a
+// file), or both would be one file: a run never destroys its own input.
 void refuse_overwriting_inputs(const run& r, bool output_named, bool transcript_named,
-                               const std::string& log_name) {
+                               const std::string& log_name, bool stdin_read) {
   const invocation& cmd = r.cmd;
   std::vector<read_file> read = files_read(r, log_name);
   const read_file written[] = {{"Output index file", output_named ? cmd.output_name : ""},
                                {"Transcript file", transcript_named ? cmd.transcript_name : ""}};
+  // Bytes given in-process are read from no descriptor.
+  const bool stdin_fd_read = stdin_read && !r.io.stdin_bytes;
   for (const read_file& w : written) {
     if (w.name.empty()) continue;
     for (const read_file& f : read) {
       if (names_same_file(w.name, f.name)) {
         fatal_stop("%s %s would overwrite %s %s.\n", w.kind, w.name, f.kind, f.name);
       }
+    }
+    if (stdin_fd_read && names_open_file(w.name, r.io.stdin_fd)) {
+      fatal_stop("%s %s would overwrite the standard input.\n", w.kind, w.name);
     }
   }
   if (output_named && transcript_named && names_same_file(cmd.output_name, cmd.transcript_name)) {
@@ -109,7 +114,7 @@ std::string open_run_files(run& r, input_bytes& first_bytes) {
   if (!cmd.transcript_given) cmd.transcript_name = first.base_name + ".ilg";
   const bool log_needed = cmd.start_page_mode != start_page_mode_t::number;
   const std::string log_name = log_needed ? first.base_name + ".log" : std::string();
-  refuse_overwriting_inputs(r, true, true, log_name);
+  refuse_overwriting_inputs(r, true, true, log_name, cmd.read_stdin);
   open_output_index(r);
   open_transcript(r);
   if (log_needed) {
@@ -127,18 +132,11 @@ std::string open_run_files(run& r, input_bytes& first_bytes) {
   return first.name;
 }
 
-void read_standard_input(run& r, std::string& bytes) {
-  if (r.io.stdin_bytes) {
-    bytes = *r.io.stdin_bytes;
-  } else if (!read_whole_fd(r.io.stdin_fd, bytes)) {
-    bytes.clear();
-  }
-}
 
 void standard_input_steps(run& r, bool files_named) {
   invocation& cmd = r.cmd;
   // With files named the output and the transcript are already open and stay so.
-  if (!files_named) refuse_overwriting_inputs(r, cmd.output_given, cmd.transcript_given, "");
+  if (!files_named) refuse_overwriting_inputs(r, cmd.output_given, cmd.transcript_given, "", true);
   if (r.output == nullptr) {
     if (!cmd.output_given) {
       cmd.output_name = "stdout";
@@ -158,9 +156,27 @@ void standard_input_steps(run& r, bool files_named) {
   if (!files_named && cmd.style_named) r.builder.read_style(cmd.style_bytes, cmd.style_path);
   check_german_quote(r, "Option -g ignored, quote character must be different from '%c'.\n");
   if (r.diag.banner_pending) banner(r);
-  std::string bytes;
-  read_standard_input(r, bytes);
-  r.builder.scan(bytes, "stdin");
+  if (r.io.stdin_bytes) {
+    r.builder.scan(*r.io.stdin_bytes, "stdin");
+    return;
+  }
+  // Standard input that cannot be read counts as empty.
+  input_bytes bytes;
+  if (!bytes.read_fd(r.io.stdin_fd)) bytes.clear();
+  r.builder.scan(bytes.view(), "stdin");
+}
+
+// Stops for an output index that could not be written or put in place after the
+// transcript said where it was written: a transcript in a file of its own gets the
+// message as its last line too, so that it does not end on a success the run did not
+// have.
+[[noreturn]] void output_not_written(run& r) {
+  const std::string message = format("Can't write output index file %s.\n", r.cmd.output_name);
+  if (r.transcript_file && !r.transcript_file->shares_file_with(r.io.std_err)) {
+    r.transcript_file->write(message);
+    r.transcript_file->close();
+  }
+  throw fatal_error(message);
 }
 
 // Puts the output index in place (a write error stops the run and leaves the old index
@@ -168,13 +184,9 @@ void standard_input_steps(run& r, bool files_named) {
 void close_outputs(run& r) {
   if (r.output_file) {
     bool written = r.output_file->close();
-    if (!written || !r.output_target.commit()) {
-      fatal_stop("Can't write output index file %s.\n", r.cmd.output_name);
-    }
+    if (!written || !r.output_target.commit()) output_not_written(r);
   }
-  if (r.output == &r.io.std_out && !r.io.std_out.flush()) {
-    fatal_stop("Can't write output index file %s.\n", r.cmd.output_name);
-  }
+  if (r.output == &r.io.std_out && !r.io.std_out.flush()) output_not_written(r);
   if (r.transcript_file && !r.transcript_file->close()) {
     fatal_stop("Can't write transcript file %s.\n", r.cmd.transcript_name);
   }

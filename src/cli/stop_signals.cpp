@@ -20,7 +20,7 @@ std::atomic<const char*> mapped_message{nullptr};
 std::atomic<const char*> mapped_start{nullptr};
 std::atomic<std::size_t> mapped_size{0};
 
-constexpr int outside_stops[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int outside_stops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Replaces the text a handler may read, with the stop signals blocked meanwhile.
 void replace_text(std::atomic<const char*>& slot, std::string_view text) {
@@ -91,6 +91,9 @@ void install_stop_handlers() {
     sigemptyset(&action.sa_mask);
     ::sigaction(sig, &action, nullptr);
   }
+  // A file that reaches the size limit fails its write (EFBIG) instead of ending the
+  // process, so that the run reports the write error and removes its unfinished file.
+  ::signal(SIGXFSZ, SIG_IGN);
   struct sigaction bus {};
   bus.sa_sigaction = on_bus_error;
   bus.sa_flags = SA_SIGINFO;

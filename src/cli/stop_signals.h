@@ -1,9 +1,11 @@
 // What the process does when it is stopped from outside or loses an input under it:
-// an interrupt, a termination or a hang-up (SIGINT, SIGTERM, SIGHUP) removes the
-// unfinished output index and then ends the process by that signal; an input file cut
-// short while it is mapped (SIGBUS inside the mapping) removes the unfinished output,
-// says which file it was, and ends the run with status 1. Everything the handlers use
-// is prepared beforehand, so they only write, remove a file and exit.
+// an interrupt, a termination, a hang-up or a quit (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
+// removes the unfinished output index and then ends the process by that signal; an
+// input file cut short while it is mapped (SIGBUS inside the mapping) removes the
+// unfinished output, says which file it was, and ends the run with status 1. The file
+// size limit's signal (SIGXFSZ) is ignored: the write past the limit fails, and the run
+// stops as on a full disk. Everything the handlers use is prepared beforehand, so they
+// only write, remove a file and exit.
 #pragma once
 
 #include <csignal>

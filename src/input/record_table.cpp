@@ -1,8 +1,10 @@
 // Storage of the entry table. On Linux the storage is an anonymous mapping that grows
 // with mremap: the pages move to the larger range as they are, so growing copies
-// nothing and never holds the old and the new array at once. Elsewhere it is a new
-// mapping and one copy. From the size of a huge page on, the mapping asks for huge
-// pages, so that a table of millions of records costs a few page faults.
+// nothing and never holds the old and the new array at once. Elsewhere, and in builds
+// checked by a sanitizer (which do not follow memory that mremap moves, and would take
+// a thread's later writes for a race), it is a new mapping and one copy. From the size
+// of a huge page on, the mapping asks for huge pages, so that a table of millions of
+// records costs a few page faults.
 #include "input/record_table.h"
 
 #include <sys/mman.h>
@@ -10,6 +12,19 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define IDXFMT_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define IDXFMT_SANITIZED_BUILD 1
+#endif
+#if defined(MREMAP_MAYMOVE) && !defined(IDXFMT_SANITIZED_BUILD)
+#define IDXFMT_GROW_BY_MREMAP 1
+#endif
 
 namespace idxfmt {
 
@@ -43,7 +58,7 @@ void record_table::grow(std::size_t at_least) {
   if (storage_ == nullptr) {
     moved = map_bytes(bytes);
   } else {
-#if defined(MREMAP_MAYMOVE)
+#if defined(IDXFMT_GROW_BY_MREMAP)
     moved = ::mremap(storage_, bytes_, bytes, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) throw std::bad_alloc();
 #else
