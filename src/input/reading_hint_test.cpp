@@ -92,7 +92,9 @@ TEST(ReadingHint, LetterFormsOnlyWithoutLicr) {
   }
 }
 
-TEST(ReadingHint, UnicodeTextWithoutCyrillicLettersGetsNoHint) {
+// UTF-8 text of any script is UTF-8 text: read in an 8-bit code page it gets the hint,
+// read as UTF-8 none.
+TEST(ReadingHint, UnicodeTextWithoutCyrillicLettersGetsTheUtf8Hint) {
   const std::string cases[] = {
       "\\indexentry{\xC3\x84quivalenz}{3}\n",                       // Äquivalenz
       "\\indexentry{\xE6\x8E\x92\xE7\x89\x88}{3}\n",                // 排版
@@ -101,7 +103,12 @@ TEST(ReadingHint, UnicodeTextWithoutCyrillicLettersGetsNoHint) {
   };
   for (const std::string& text : cases) {
     for (code_page in_force : every_set) {
-      EXPECT_FALSE(find_reading_hints(text, in_force, false).any()) << text;
+      const reading_hints hints = find_reading_hints(text, in_force, false);
+      if (in_force == code_page::utf8) {
+        EXPECT_FALSE(hints.any()) << text;
+      } else {
+        EXPECT_EQ(hints.text_code_page, code_page::utf8) << text;
+      }
     }
   }
   // One Cyrillic letter is enough: Ukrainian і (U+0456).
