@@ -315,7 +315,8 @@ reading_hints reading_survey::verdict(code_page in_force, bool licr_on) const {
   uint64_t utf8_counts[128] = {};
   if (utf8_valid_) {
     // Well-formed UTF-8 with bytes from 0x80 up is UTF-8 text, whatever its letters,
-    // unless (short text) it also reads as Russian in an 8-bit code page: a run of
+    // unless it holds a single character or also reads as Russian in an 8-bit code
+    // page: a run of
     // Russian letters in CP866 or KOI8-R can be well-formed UTF-8 by chance (CP866 тип
     // is U+2A2F), but never decodes to Cyrillic letters.
     if (in_force == code_page::utf8) return hints;
@@ -329,7 +330,11 @@ reading_hints reading_survey::verdict(code_page in_force, bool licr_on) const {
       if (data[k] >= 0x80) ++utf8_counts[data[k] - 0x80];
     }
     counts = utf8_counts;
-    if (!read_as_eight_bit(counts, high_total_, high_runs_).best) {
+    // One character proves little: a short word of random Russian letters in CP866
+    // (ЁйУй) can be one well-formed four-byte character.
+    uint64_t characters = 0;
+    for (int b = 0x40; b < 0x80; ++b) characters += counts[b];
+    if (characters >= 2 && !read_as_eight_bit(counts, high_total_, high_runs_).best) {
       hints.text_code_page = code_page::utf8;
       return hints;
     }
