@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The arara rule in integration/arara: well-formed YAML in arara's rule format, whose
-# command runs idxfmt with every argument the rule declares, and whose flags are
-# options that idxfmt --help lists.
+# command runs idxfmt with every argument the rule declares on the document's base name
+# as arara 6 and 7 both give it, and whose flags are options that idxfmt --help lists.
 #
 #   arara_rule.sh IDXFMT RULE
 set -u
@@ -77,6 +77,17 @@ for command in commands if isinstance(commands, list) else []:
         for identifier in identifiers:
             check(identifier in used, "the command does not pass argument %s" % identifier)
         check(".idx" in call.group(1), "the command does not name the .idx file")
+    # The document's base name, in a form that arara 6.x (reference a java.io.File) and
+    # 7.x (reference arara's own path object) both document: getBasename(reference).
+    # Methods of one version only break the rule in the other: getName() and getPath()
+    # of a File are gone in 7.x, fileName and toFile() are not in 6.x.
+    check(re.search(r"\bgetBasename\(\s*reference\s*\)", body) is not None,
+          "the command does not take the base name as getBasename(reference)")
+    for method in ("getName", "getPath", "getAbsolutePath", "getParent", "fileName", "toFile"):
+        check(re.search(r"\breference\s*\.\s*" + method + r"\b", body) is None,
+              "the command uses reference.%s, which only one arara version has" % method)
+check(re.search(r"arara 6\.x and 7\.x", text) is not None,
+      "the rule's comment does not name the arara versions it is written for")
 
 # Every option the flags can produce is one that idxfmt knows.
 help_text = subprocess.run([prog, "--help"], capture_output=True, text=True).stdout

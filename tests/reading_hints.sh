@@ -4,7 +4,8 @@
 # text calls for, in the transcript after its summary line, and none when it is read
 # the right way. "fixtures" runs the small files under tests/hints; "corpus" runs the
 # real indexes of ../shared/corpus (the Russian twins in four encodings, the LaTeX
-# letter forms, and every other file, which must get no hint), skipped without it.
+# letter forms, the UTF-8 files of other scripts, and every other file, which must get
+# no hint), skipped without it.
 #
 #   reading_hints.sh IDXFMT SOURCE_DIR fixtures|corpus
 set -u
@@ -56,7 +57,8 @@ check() {
         fail=1
       elif [ -n "$expected" ]; then
         # The hints follow the input's summary line, and -q keeps them off stderr.
-        grep -B1 -m1 '^Hint: ' "$work/out.ilg" | head -1 | grep -q '^Scanning input file .*done (' ||
+        # (after the entries it rejected, the summary is a line of its own)
+        grep -B1 -m1 '^Hint: ' "$work/out.ilg" | head -1 | grep -q 'done (' ||
           { echo "FAIL: $file ${option[$cp]} $licr: the hint does not follow the summary line"; fail=1; }
         [ -s "$work/stderr" ] && { echo "FAIL: $file ${option[$cp]} $licr: output on stderr under -q"; fail=1; }
       fi
@@ -90,12 +92,20 @@ case $mode in
         # UTF-8 text, the first lines in LaTeX's letter forms.
         ru-algorithms-data-structures) check "$file" utf8 yes ;;
         ru-semigroups-licr) check "$file" none yes ;;
-        # ASCII, or UTF-8 without a Cyrillic letter: no option reads them wrong.
+        # UTF-8 text in other scripts (German, French, Spanish, Hungarian, Korean,
+        # Chinese, symbols): every 8-bit option reads it wrong.
+        cphb-handbook|de-analysis-empty-keys|de-kraeuterliste|es-investigaciones-truncated|\
+        fr-phd-thesis|hu-linear-algebra|ko-gpt-writing-small|tex-impatient-zh) check "$file" utf8 no ;;
+        # ASCII: no option reads them wrong.
         *) check "$file" none no ;;
       esac
     done
     for dir in "$corpus"/pairs/*/; do
-      [ -f "$dir/doc.idx" ] && check "$dir/doc.idx" none no "$dir/doc.yst"
+      case $(basename "$dir") in
+        es-telecom-book|icelandic-compounds|sicp-js) written_in=utf8 ;;  # UTF-8 text
+        *) written_in=none ;;
+      esac
+      [ -f "$dir/doc.idx" ] && check "$dir/doc.idx" "$written_in" no "$dir/doc.yst"
     done
     ;;
   *) echo "usage: reading_hints.sh IDXFMT SOURCE_DIR fixtures|corpus"; exit 2 ;;

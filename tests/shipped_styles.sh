@@ -34,6 +34,8 @@ for source in "$sources"/*.yst; do
   case $code_page in
     utf8) option=-utf8; encode=(cat) ;;
     cp1251) option=-win; encode=(iconv -f UTF-8 -t CP1251) ;;
+    koi8r) option=-koi; encode=(iconv -f UTF-8 -t KOI8-R) ;;
+    cp866) option=-alt; encode=(iconv -f UTF-8 -t CP866) ;;
     *) report "$name: no code page in the name"; continue ;;
   esac
   [ -n "${word[$language]:-}" ] || { report "$name: unknown language $language"; continue; }

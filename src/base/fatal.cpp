@@ -19,8 +19,10 @@ std::string usage_line(std::string_view program_name) {
   return line;
 }
 
-void write_stop_report(out_stream& err, std::string_view message, std::string_view program_name) {
+void write_stop_report(out_stream& err, std::string_view message, std::string_view program_name,
+                       std::string_view hints) {
   err.write_now(message);
+  if (!hints.empty()) err.write_now(hints);
   err.write_now(usage_head);
   err.write_now(program_name);
   err.write_now(usage_tail);

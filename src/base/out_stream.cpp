@@ -37,6 +37,7 @@ void out_stream::write_to_fd(std::string_view text) {
     if (n < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
+      error_ = errno;
       break;
     }
     text.remove_prefix(static_cast<std::size_t>(n));
@@ -72,7 +73,10 @@ void out_stream::write_now(std::string_view text) {
 bool out_stream::close() {
   bool ok = flush();
   if (fd_ >= 0 && own_fd_) {
-    if (::close(fd_) != 0) ok = false;
+    if (::close(fd_) != 0) {
+      if (ok) error_ = errno;
+      ok = false;
+    }
     own_fd_ = false;
   }
   fd_ = -1;

@@ -56,6 +56,8 @@ class out_stream {
   // Everything written so far, for an in-memory sink.
   const std::string& contents() const { return buffer_; }
   bool failed() const { return failed_; }
+  // The system's error number of the first failed write or close; 0 when none failed.
+  int error() const { return error_; }
 
  private:
   static constexpr std::size_t flush_size = 1 << 16;
@@ -65,6 +67,7 @@ class out_stream {
   bool own_fd_ = false;
   bool unbuffered_ = false;
   bool failed_ = false;
+  int error_ = 0;
   bool early_write_back_ = false;
   std::size_t written_ = 0;       // bytes written to the descriptor
   std::size_t written_back_ = 0;  // of those, the ones the system was asked to write back

@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "cli/file_names.h"
+#include "cli/hints.h"
 
 namespace idxfmt {
 
@@ -164,7 +165,11 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
             take_argument(r, letter, args[next++]);
             break;
           default:
-            fatal_stop("Unknown option -%c.\n", letter);
+            fatal_stop_hinted(unknown_option_hint(r.diag.program_name, arg, letter,
+                                                  k + 1 < args.size()
+                                                      ? std::optional<std::string_view>(args[k + 1])
+                                                      : std::nullopt),
+                              "Unknown option -%c.\n", letter);
         }
       }
     } else {

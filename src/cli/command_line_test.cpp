@@ -55,12 +55,14 @@ TEST(CommandLine, FatalMessagesEndWithTheUsageLineAndStatusOne) {
       {{"--threads=4x"}, "Invalid thread count 4x (1 to 64).\n"},
       {{"--threads=100000000000000000008"},
        "Invalid thread count 100000000000000000008 (1 to 64).\n"},
-      {{"--threads", "4"}, "Unknown option --.\n"},
+      {{"--threads", "4"},
+       "Unknown option --.\nHint: --threads is not an option; did you mean --threads=4?\n"},
       {{"missing.tex"}, "Input index file missing.tex not found.\n"},
       {{"missing"}, "Couldn't find input index file missing nor missing.idx.\n"},
       {{"-s", "nostyle", "doc"}, "Index style file nostyle not found.\n"},
-      {{"-o", "outdir", "doc"}, "Can't create output index file outdir.\n"},
-      {{"-t", "outdir", "doc"}, "Can't create transcript file outdir.\n"},
+      {{"-o", "outdir", "doc"},
+       "Can't create output index file outdir.\nHint: outdir: Is a directory.\n"},
+      {{"-t", "outdir", "doc"}, "Can't create transcript file outdir.\nHint: outdir: Is a directory.\n"},
       {{"-p", "odd", "doc"}, "Source log file doc.log not found.\n"},
       // The files case checks -g after the banner and the style file.
       {{"-g", "doc"},
@@ -190,7 +192,8 @@ TEST(CommandLine, WriteErrorsOnTheOutputFailTheRun) {
   auto result = run_in_process({"-o", "/dev/full", "doc"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err.substr(result.err.find("Can't")),
-            "Can't write output index file /dev/full.\n" + usage);
+            "Can't write output index file /dev/full.\n"
+            "Hint: /dev/full: No space left on device.\n" + usage);
   auto transcript = run_in_process({"-q", "-t", "/dev/full", "doc"});
   EXPECT_EQ(transcript.status, 1);
   EXPECT_EQ(transcript.err, "Can't write transcript file /dev/full.\n" + usage);

@@ -1,8 +1,12 @@
 // Naming and finding files: base names, the ".idx" fallback, the style search.
 #include "cli/file_names.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/fatal.h"
 #include "cli/files.h"
+#include "cli/hints.h"
 
 namespace idxfmt {
 
@@ -34,20 +38,33 @@ static bool try_input(const std::string& path, input_bytes* bytes) {
 found_input find_input(const std::string& name, input_bytes* bytes) {
   found_input found{name, base_name_of(name)};
   if (try_input(name, bytes)) return found;
-  if (has_extension(name)) fatal_stop("Input index file %s not found.\n", name);
+  if (has_extension(name)) {
+    fatal_stop_hinted(unreadable_hint(name), "Input index file %s not found.\n", name);
+  }
   found.name = found.base_name + ".idx";
   if (try_input(found.name, bytes)) return found;
-  fatal_stop("Couldn't find input index file %s nor %s.\n", found.base_name, found.name);
+  // A folder named like the document beside its index is no fault of the name as typed.
+  std::error_code ec;
+  std::string hints = std::filesystem::is_directory(name, ec) ? std::string() : unreadable_hint(name);
+  fatal_stop_hinted(hints + unreadable_hint(found.name),
+                    "Couldn't find input index file %s nor %s.\n", found.base_name, found.name);
 }
 
-found_style find_style_file(const std::optional<std::string>& indexstyle,
-                            const std::optional<std::string>& shipped_styles,
-                            const std::string& name) {
+// Tries each candidate of the style search in turn; the reasons why candidates that are
+// there could not be read are added to hints.
+static bool search_style_file(const std::optional<std::string>& indexstyle,
+                              const std::optional<std::string>& shipped_styles,
+                              const std::string& name, found_style& found, std::string& hints) {
   if (name.size() >= style_path_limit) {
     fatal_stop("Path %s... too long.\n", std::string_view(name).substr(0, style_path_limit - 1));
   }
-  found_style found{name, {}};
-  if (read_whole_file(found.path, found.bytes)) return found;
+  found = found_style{name, {}};
+  auto tried = [&found, &hints] {
+    if (read_whole_file(found.path, found.bytes)) return true;
+    hints += unreadable_hint(found.path);
+    return false;
+  };
+  if (tried()) return true;
   if (indexstyle.has_value()) {
     // Every element counts, an empty one too: ';' and ':' both separate them.
     std::string_view list = *indexstyle;
@@ -61,7 +78,7 @@ found_style find_style_file(const std::optional<std::string>& indexstyle,
         fatal_stop("Path %s... too long.\n",
                    std::string_view(found.path).substr(0, style_path_limit - 1));
       }
-      if (read_whole_file(found.path, found.bytes)) return found;
+      if (tried()) return true;
       if (end == std::string_view::npos) break;
       start = end + 1;
     }
@@ -69,9 +86,28 @@ found_style find_style_file(const std::optional<std::string>& indexstyle,
   // Last, the styles that ship with the program, by file name only.
   if (shipped_styles.has_value() && name.find_first_of("/\\") == std::string::npos) {
     found.path = *shipped_styles + "/" + name;
-    if (read_whole_file(found.path, found.bytes)) return found;
+    if (tried()) return true;
   }
-  fatal_stop("Index style file %s not found.\n", name);
+  return false;
+}
+
+found_style find_style_file(const std::optional<std::string>& indexstyle,
+                            const std::optional<std::string>& shipped_styles,
+                            const std::string& name) {
+  found_style found;
+  std::string hints;
+  if (search_style_file(indexstyle, shipped_styles, name, found, hints)) return found;
+  // A name given without its extension that the same search finds with ".yst".
+  try {
+    found_style with_extension;
+    std::string ignored;
+    if (search_style_file(indexstyle, shipped_styles, name + ".yst", with_extension, ignored)) {
+      hints += format("Hint: did you mean -s %s.yst?\n", name);
+    }
+  } catch (const fatal_error&) {
+    // The longer name does not fit a path: no such file can be meant.
+  }
+  fatal_stop_hinted(hints, "Index style file %s not found.\n", name);
 }
 
 }  // namespace idxfmt

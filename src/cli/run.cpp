@@ -2,6 +2,7 @@
 // totals, sort, index, closing lines.
 #include "cli/run.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -10,8 +11,10 @@
 #include "cli/command_line.h"
 #include "cli/file_names.h"
 #include "cli/files.h"
+#include "cli/hints.h"
 #include "cli/start_page.h"
 #include "cli/stop_signals.h"
+#include "input/reading_hint.h"
 
 namespace idxfmt {
 
@@ -20,8 +23,12 @@ namespace {
 // Opens the transcript, or stops. It is written as the run goes, so that it records a
 // run that fails too.
 void open_transcript(run& r) {
+  errno = 0;
   int fd = create_output_file(r.cmd.transcript_name);
-  if (fd < 0) fatal_stop("Can't create transcript file %s.\n", r.cmd.transcript_name);
+  if (fd < 0) {
+    fatal_stop_hinted(reason_hint(r.cmd.transcript_name, errno), "Can't create transcript file %s.\n",
+                      r.cmd.transcript_name);
+  }
   r.transcript_file = std::make_unique<out_stream>();
   r.transcript_file->attach_fd(fd, true);
   r.diag.transcript = r.transcript_file.get();
@@ -29,8 +36,10 @@ void open_transcript(run& r) {
 
 // Opens the output index, or stops. It takes its place only when the run completes.
 void open_output_index(run& r) {
+  errno = 0;
   if (!r.output_target.open(r.cmd.output_name)) {
-    fatal_stop("Can't create output index file %s.\n", r.cmd.output_name);
+    fatal_stop_hinted(reason_hint(r.cmd.output_name, errno), "Can't create output index file %s.\n",
+                      r.cmd.output_name);
   }
   r.output_file = std::make_unique<out_stream>();
   r.output_file->attach_fd(r.output_target.fd(), false);
@@ -120,7 +129,9 @@ std::string open_run_files(run& r, input_bytes& first_bytes) {
   if (log_needed) {
     // Only a regular file is read: a FIFO or a device could hold the run or never end.
     std::string log;
-    if (!read_regular_file(log_name, log)) fatal_stop("Source log file %s not found.\n", log_name);
+    if (!read_regular_file(log_name, log)) {
+      fatal_stop_hinted(unreadable_hint(log_name, true), "Source log file %s not found.\n", log_name);
+    }
     std::optional<std::string> page = find_last_page(log);
     if (page) {
       cmd.start_page_text = *page;
@@ -130,6 +141,19 @@ std::string open_run_files(run& r, input_bytes& first_bytes) {
     }
   }
   return first.name;
+}
+
+// A style file whose text is written in another code page than the run reads.
+void read_run_style(run& r) {
+  invocation& cmd = r.cmd;
+  r.builder.read_style(cmd.style_bytes, cmd.style_path);
+  const std::string settings = style_setting_bytes(cmd.style_bytes);
+  const code_page in_force = r.builder.charsets().selected;
+  const reading_hints hints = find_reading_hints(settings, in_force, true);
+  if (hints.text_code_page) {
+    mirror_write(r.diag, style_code_page_hint(cmd.style_path, *hints.text_code_page, in_force,
+                                              r.io.shipped_styles));
+  }
 }
 
 
@@ -153,7 +177,7 @@ void standard_input_steps(run& r, bool files_named) {
       open_transcript(r);
     }
   }
-  if (!files_named && cmd.style_named) r.builder.read_style(cmd.style_bytes, cmd.style_path);
+  if (!files_named && cmd.style_named) read_run_style(r);
   check_german_quote(r, "Option -g ignored, quote character must be different from '%c'.\n");
   if (r.diag.banner_pending) banner(r);
   if (r.io.stdin_bytes) {
@@ -169,14 +193,14 @@ void standard_input_steps(run& r, bool files_named) {
 // Stops for an output index that could not be written or put in place after the
 // transcript said where it was written: a transcript in a file of its own gets the
 // message as its last line too, so that it does not end on a success the run did not
-// have.
-[[noreturn]] void output_not_written(run& r) {
+// have. err is the system's reason, for the hint after the message.
+[[noreturn]] void output_not_written(run& r, int err) {
   const std::string message = format("Can't write output index file %s.\n", r.cmd.output_name);
   if (r.transcript_file && !r.transcript_file->shares_file_with(r.io.std_err)) {
     r.transcript_file->write(message);
     r.transcript_file->close();
   }
-  throw fatal_error(message);
+  throw fatal_error(message, reason_hint(r.cmd.output_name, err));
 }
 
 // Puts the output index in place (a write error stops the run and leaves the old index
@@ -184,11 +208,27 @@ void standard_input_steps(run& r, bool files_named) {
 void close_outputs(run& r) {
   if (r.output_file) {
     bool written = r.output_file->close();
-    if (!written || !r.output_target.commit()) output_not_written(r);
+    errno = 0;
+    if (!written || !r.output_target.commit()) {
+      output_not_written(r, written ? errno : r.output_file->error());
+    }
   }
-  if (r.output == &r.io.std_out && !r.io.std_out.flush()) output_not_written(r);
+  if (r.output == &r.io.std_out && !r.io.std_out.flush()) {
+    output_not_written(r, r.io.std_out.error());
+  }
   if (r.transcript_file && !r.transcript_file->close()) {
-    fatal_stop("Can't write transcript file %s.\n", r.cmd.transcript_name);
+    fatal_stop_hinted(reason_hint(r.cmd.transcript_name, r.transcript_file->error()),
+                      "Can't write transcript file %s.\n", r.cmd.transcript_name);
+  }
+}
+
+// Entries rejected or warnings raised are listed only in the transcript: when it is a
+// file, the run's last line on standard error says where to look (the transcript
+// itself holds them, so it does not get the line).
+void transcript_pointer(run& r) {
+  const run_counters& c = r.diag.counters;
+  if (r.transcript_file && r.diag.verbose && (c.total_rejected > 0 || c.output_warnings > 0)) {
+    r.diag.err->write(format("Hint: the transcript %s says which entries and why.\n", r.cmd.transcript_name));
   }
 }
 
@@ -217,7 +257,7 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
     input_bytes bytes;
     std::string first_name = open_run_files(r, bytes);
     banner(r);
-    if (cmd.style_named) r.builder.read_style(cmd.style_bytes, cmd.style_path);
+    if (cmd.style_named) read_run_style(r);
     check_german_quote(r, "Option -g invalid, quote character must be different from '%c'.\n");
     scan_file(r, first_name, bytes);
     for (std::size_t k = 1; k < cmd.input_files.size(); ++k) {
@@ -236,6 +276,7 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
   if (cmd.start_page) start_page = start_page_value(cmd.start_page_mode, cmd.start_page_text);
   r.builder.finish(*r.output, cmd.output_name, start_page);
   mirror_printf(r.diag, "Transcript written in %s.\n", cmd.transcript_name);
+  transcript_pointer(r);
   close_outputs(r);
   return 0;
 }
@@ -249,9 +290,10 @@ std::string_view report_name(std::string_view first_word) {
 
 // What was written so far goes out first, then the message and the usage line, written
 // without taking memory.
-void report_stop(process_io& io, std::string_view message, std::string_view program) {
+void report_stop(process_io& io, std::string_view message, std::string_view program,
+                 std::string_view hints = {}) {
   io.std_out.flush();
-  write_stop_report(io.std_err, message, program);
+  write_stop_report(io.std_err, message, program, hints);
 }
 
 }  // namespace
@@ -270,7 +312,8 @@ int run_program(process_io& io, const std::vector<std::string>& args) {
     io.std_err.flush();
     return ok ? status : 1;
   } catch (const fatal_error& e) {
-    report_stop(io, e.what(), program);
+    // Its hints go with the message, unless -q was given before the stop.
+    report_stop(io, e.what(), program, r && r->diag.verbose ? std::string_view(e.hints) : "");
   } catch (const std::bad_alloc&) {
     report_stop(io, out_of_memory_message, program);
   } catch (const std::length_error&) {

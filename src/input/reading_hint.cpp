@@ -128,22 +128,27 @@ std::size_t leading_two_byte_characters(__m128i v) {
 }
 #endif
 
-struct code_page_naming {
-  const char* encoding;
-  const char* option;
-};
+}  // namespace
 
-code_page_naming naming(code_page cp) {
+const char* encoding_name(code_page cp) {
   switch (cp) {
-    case code_page::alt: return {"CP866", "-alt"};
-    case code_page::koi: return {"KOI8-R", "-koi"};
-    case code_page::win: return {"CP1251", "-win"};
+    case code_page::alt: return "CP866";
+    case code_page::koi: return "KOI8-R";
+    case code_page::win: return "CP1251";
     case code_page::utf8: break;
   }
-  return {"UTF-8", "-utf8"};
+  return "UTF-8";
 }
 
-}  // namespace
+const char* code_page_option(code_page cp) {
+  switch (cp) {
+    case code_page::alt: return "-alt";
+    case code_page::koi: return "-koi";
+    case code_page::win: return "-win";
+    case code_page::utf8: break;
+  }
+  return "-utf8";
+}
 
 void reading_survey::advance(std::size_t end) {
   if (end > bytes_.size()) end = bytes_.size();
@@ -269,35 +274,76 @@ void reading_survey::advance(std::size_t end) {
   }
 }
 
+namespace {
+
+// The best 8-bit reading of bytes from 0x80 up counted in counts (total of them, in
+// runs runs): the code page that reads them as the most Russian text, if any reads
+// them as text at all, with its score and the score of each code page.
+struct eight_bit_reading {
+  std::optional<code_page> best;
+  double score[code_page_count] = {};
+};
+
+eight_bit_reading read_as_eight_bit(const uint64_t* counts, uint64_t total, uint64_t runs) {
+  eight_bit_reading reading;
+  const double mean_run = static_cast<double>(total) / static_cast<double>(runs);
+  if (mean_run < min_mean_run) return reading;
+  for (code_page cp : eight_bit_sets) {
+    double sum = 0;
+    for (int b = 0; b < 128; ++b) {
+      if (counts[b] != 0) {
+        sum += static_cast<double>(counts[b]) * byte_score(cp, static_cast<uint8_t>(0x80 + b));
+      }
+    }
+    reading.score[static_cast<int>(cp)] = sum / static_cast<double>(total);
+  }
+  code_page best = code_page::alt;
+  for (code_page cp : eight_bit_sets) {
+    if (reading.score[static_cast<int>(cp)] > reading.score[static_cast<int>(best)]) best = cp;
+  }
+  if (reading.score[static_cast<int>(best)] >= min_score) reading.best = best;
+  return reading;
+}
+
+}  // namespace
+
 reading_hints reading_survey::verdict(code_page in_force, bool licr_on) const {
   reading_hints hints;
   hints.licr_forms = licr_found_ && !licr_on;
   if (high_total_ == 0) return hints;
+  const uint64_t* counts = high_counts_;
+  uint64_t utf8_counts[128] = {};
   if (utf8_valid_) {
-    // Well-formed UTF-8 with bytes from 0x80 up is UTF-8 text: no 8-bit text of any
-    // length comes out well-formed by chance.
-    if (in_force != code_page::utf8 && utf8_cyrillic_) hints.text_code_page = code_page::utf8;
-    return hints;
-  }
-  const double mean_run = static_cast<double>(high_total_) / static_cast<double>(high_runs_);
-  if (mean_run < min_mean_run) return hints;
-  double score[code_page_count] = {};
-  for (code_page cp : eight_bit_sets) {
-    double sum = 0;
-    for (int b = 0; b < 128; ++b) {
-      if (high_counts_[b] != 0) {
-        sum += static_cast<double>(high_counts_[b]) * byte_score(cp, static_cast<uint8_t>(0x80 + b));
-      }
+    // Well-formed UTF-8 with bytes from 0x80 up is UTF-8 text, whatever its letters,
+    // unless it holds a single character or also reads as Russian in an 8-bit code
+    // page: a run of
+    // Russian letters in CP866 or KOI8-R can be well-formed UTF-8 by chance (CP866 тип
+    // is U+2A2F), but never decodes to Cyrillic letters.
+    if (in_force == code_page::utf8) return hints;
+    if (utf8_cyrillic_) {
+      hints.text_code_page = code_page::utf8;
+      return hints;
     }
-    score[static_cast<int>(cp)] = sum / static_cast<double>(high_total_);
+    // The byte counts are made only here, where the hint depends on them.
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
+    for (std::size_t k = 0; k < pos_; ++k) {
+      if (data[k] >= 0x80) ++utf8_counts[data[k] - 0x80];
+    }
+    counts = utf8_counts;
+    // One character proves little: a short word of random Russian letters in CP866
+    // (ЁйУй) can be one well-formed four-byte character.
+    uint64_t characters = 0;
+    for (int b = 0x40; b < 0x80; ++b) characters += counts[b];
+    if (characters >= 2 && !read_as_eight_bit(counts, high_total_, high_runs_).best) {
+      hints.text_code_page = code_page::utf8;
+      return hints;
+    }
   }
-  code_page best = code_page::alt;
-  for (code_page cp : eight_bit_sets) {
-    if (score[static_cast<int>(cp)] > score[static_cast<int>(best)]) best = cp;
-  }
-  const double best_score = score[static_cast<int>(best)];
-  if (best == in_force || best_score < min_score) return hints;
-  if (in_force != code_page::utf8 && best_score - score[static_cast<int>(in_force)] < min_lead) {
+  const eight_bit_reading reading = read_as_eight_bit(counts, high_total_, high_runs_);
+  if (!reading.best || *reading.best == in_force) return hints;
+  const code_page best = *reading.best;
+  if (in_force != code_page::utf8 &&
+      reading.score[static_cast<int>(best)] - reading.score[static_cast<int>(in_force)] < min_lead) {
     return hints;
   }
   hints.text_code_page = best;
@@ -313,9 +359,9 @@ reading_hints find_reading_hints(std::string_view bytes, code_page in_force, boo
 std::string reading_hint_lines(std::string_view file_name, const reading_hints& hints) {
   std::string lines;
   if (hints.text_code_page) {
-    const code_page_naming n = naming(*hints.text_code_page);
-    lines.append("Hint: ").append(file_name).append(" looks like ").append(n.encoding);
-    lines.append(" text; run with ").append(n.option).append(".\n");
+    lines.append("Hint: ").append(file_name).append(" looks like ");
+    lines.append(encoding_name(*hints.text_code_page)).append(" text; run with ");
+    lines.append(code_page_option(*hints.text_code_page)).append(".\n");
   }
   if (hints.licr_forms) {
     lines.append("Hint: ").append(file_name);

@@ -53,6 +53,10 @@ class reading_survey {
 // The hints for one whole input.
 reading_hints find_reading_hints(std::string_view bytes, code_page in_force, bool licr_on);
 
+// How hints name a code page ("KOI8-R") and the option that selects it ("-koi").
+const char* encoding_name(code_page cp);
+const char* code_page_option(code_page cp);
+
 // The transcript lines for the hints about the input shown as file_name, each ending in
 // a line end; empty when there is none.
 std::string reading_hint_lines(std::string_view file_name, const reading_hints& hints);

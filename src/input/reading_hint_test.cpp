@@ -92,19 +92,30 @@ TEST(ReadingHint, LetterFormsOnlyWithoutLicr) {
   }
 }
 
-TEST(ReadingHint, UnicodeTextWithoutCyrillicLettersGetsNoHint) {
+// UTF-8 text of any script is UTF-8 text: read in an 8-bit code page it gets the hint,
+// read as UTF-8 none.
+TEST(ReadingHint, UnicodeTextWithoutCyrillicLettersGetsTheUtf8Hint) {
   const std::string cases[] = {
-      "\\indexentry{\xC3\x84quivalenz}{3}\n",                       // Äquivalenz
+      "\\indexentry{\xC3\x84quivalenz}{3}\n\\indexentry{Ma\xC3\x9F}{3}\n",  // Äquivalenz, Maß
       "\\indexentry{\xE6\x8E\x92\xE7\x89\x88}{3}\n",                // 排版
-      "\\indexentry{\xD2\x82 sign}{3}\n",                           // ҂, a Cyrillic sign
-      "\\indexentry{a\xE2\x80\x94" "b}{3}\n",                       // a—b
+      "\\indexentry{\xD2\x82 sign \xD2\x82}{3}\n",                   // ҂, a Cyrillic sign
+      "\\indexentry{a\xE2\x80\x94" "b}{3}\n\\indexentry{\xC3\xA9t\xC3\xA9}{4}\n",  // a—b, été
   };
   for (const std::string& text : cases) {
     for (code_page in_force : every_set) {
-      EXPECT_FALSE(find_reading_hints(text, in_force, false).any()) << text;
+      const reading_hints hints = find_reading_hints(text, in_force, false);
+      if (in_force == code_page::utf8) {
+        EXPECT_FALSE(hints.any()) << text;
+      } else {
+        EXPECT_EQ(hints.text_code_page, code_page::utf8) << text;
+      }
     }
   }
-  // One Cyrillic letter is enough: Ukrainian і (U+0456).
+  // One character of another script is not (CP866 тАФ is an em dash in UTF-8)...
+  for (code_page in_force : every_set) {
+    EXPECT_FALSE(find_reading_hints("\\indexentry{a\xE2\x80\x94" "b}{3}\n", in_force, false).any());
+  }
+  // ...one Cyrillic letter is: Ukrainian і (U+0456).
   EXPECT_EQ(find_reading_hints("\\indexentry{\xD1\x96}{1}\n", code_page::win, false).text_code_page,
             code_page::utf8);
 }
