@@ -49,7 +49,8 @@ inline void mark_duplicate(const index_entry* p, index_entry* q) {
 
 // A 64-bit prefix of a main key's place in the order: when the prefixes of two keys
 // differ, they order the two keys as compare_keys does; equal prefixes decide nothing.
-// With letter_order every prefix is zero.
+// With letter_order the prefix holds the characters the walk meets (one blank before
+// each passed over); under UTF-8 with letter_order every prefix is zero.
 class order_prefixes {
  public:
   explicit order_prefixes(const order_context& ctx);
@@ -64,6 +65,7 @@ class order_prefixes {
   void build_utf8_ranks();
   uint8_t utf8_rank(uint32_t place, bool& gap) const;
   uint64_t utf8_ranks(std::string_view key) const;
+  uint64_t letter_order_ranks(std::string_view key) const;
 
   // UTF-8: the sub-place at which the gap of a slot's unknown places begins.
   static constexpr uint32_t utf8_gap_sub = 0x80;
@@ -71,6 +73,7 @@ class order_prefixes {
   static constexpr uint32_t cyrillic_fast_size = 0x200;
 
   bool german_sort_;
+  bool letter_order_;
   bool enabled_;
   bool utf8_;
   const code_page_tables& tables_;
