@@ -10,7 +10,8 @@
 #           duplicates)
 #   ru-utf8 / ru-win   the Russian index in UTF-8 and its CP1251 twin, replicated alike
 #   gen     idxfmt_gen's generated index of the same size
-#   blanks  50,000 keys that differ only in their blanks (-l's worst case)
+#   blanks  10,000 keys that differ only in their blanks (-l's worst case: every pair
+#           reaches the case tie-break, and each key compares greater than the other)
 #   same2 / same10   100,000 entries of 2 or 10 keys, all on one page
 # In ROUNDS (default 5) alternating rounds every command runs once; the medians are
 # printed with the ratios that compare two runs of one round.
@@ -62,7 +63,7 @@ replicate "$corpus/idx/ru-algorithms-utf8.idx" > "$work/ru-utf8.idx"
 replicate "$corpus/idx/ru-algorithms-cp1251.idx" > "$work/ru-win.idx"
 "$gen" --entries "$entries" --keys $((entries / 5)) > "$work/gen.idx"
 # Keys of the same sixteen letters with blanks after those that the key's number picks.
-perl -e 'for my $k (0 .. 49999) { my $s = ""; for my $i (0 .. 15) { $s .= chr(97 + $i);
+perl -e 'for my $k (0 .. 9999) { my $s = ""; for my $i (0 .. 15) { $s .= chr(97 + $i);
   $s .= " " if $k >> $i & 1; } print "\\indexentry{$s}{1}\n"; }' > "$work/blanks.idx"
 perl -e 'for my $k (0 .. 99999) { printf "\\indexentry{key%d}{7}\n", $k % 2; }' > "$work/same2.idx"
 perl -e 'for my $k (0 .. 99999) { printf "\\indexentry{key%d}{7}\n", $k % 10; }' > "$work/same10.idx"
@@ -112,5 +113,5 @@ printf 'russian: -utf8/-win one thread %.2f (%.3f / %.3f s), default %.2f (%.3f 
   "$(m ru_utf8_n)" "$(m ru_win_n)"
 printf 'generated: -l/plain one thread %.2f (%.3f / %.3f s), default %.2f (%.3f / %.3f s)\n' \
   "$(q gen_l_1t gen_1t)" "$(m gen_l_1t)" "$(m gen_1t)" "$(q gen_l_n gen_n)" "$(m gen_l_n)" "$(m gen_n)"
-printf 'blanks -l 50k: %.3f s; 100k of 2 keys on one page: %.3f s; of 10 keys: %.3f s\n' \
+printf 'blanks -l 10k: %.3f s; 100k of 2 keys on one page: %.3f s; of 10 keys: %.3f s\n' \
   "$(m blanks_l)" "$(m same2)" "$(m same10)"
