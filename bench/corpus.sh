@@ -106,8 +106,8 @@ for r in $(seq "$rounds"); do
 done
 m() { if [ -s "$work/t_$1" ]; then median < "$work/t_$1"; else echo 0; fi; }
 q() { local a b; a=$(m "$1"); b=$(m "$2"); calc "($b > 0) ? $a / $b : 0"; }
-printf 'latin 1M: 1t %.3f s, default %.3f s, sort %.3f s; 1t/sort %.2f, default/sort %.2f\n' \
-  "$(m latin_1t)" "$(m latin_n)" "$(m latin_sort)" "$(q latin_1t latin_sort)" "$(q latin_n latin_sort)"
+printf 'latin %s: 1t %.3f s, default %.3f s, sort %.3f s; 1t/sort %.2f, default/sort %.2f\n' \
+  "$entries" "$(m latin_1t)" "$(m latin_n)" "$(m latin_sort)" "$(q latin_1t latin_sort)" "$(q latin_n latin_sort)"
 printf 'russian: -utf8/-win one thread %.2f (%.3f / %.3f s), default %.2f (%.3f / %.3f s)\n' \
   "$(q ru_utf8_1t ru_win_1t)" "$(m ru_utf8_1t)" "$(m ru_win_1t)" "$(q ru_utf8_n ru_win_n)" \
   "$(m ru_utf8_n)" "$(m ru_win_n)"
