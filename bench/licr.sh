@@ -29,16 +29,7 @@ perl -CSD -e '
   while (<STDIN>) { s/([\x{400}-\x{45F}])/exists $f{$1} ? "\\IeC {\\$f{$1} }" : $1/ge; print; }
 ' < "$work/letters.idx" > "$work/forms.idx"
 
-now() { echo "${EPOCHREALTIME/,/.}"; }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-timed() {
-  local out=$1 t0 t1
-  shift
-  t0=$(now)
-  "$@" > /dev/null
-  t1=$(now)
-  awk "BEGIN { print $t1 - $t0 }" >> "$out"
-}
+source "$(dirname "$0")/timing.sh"
 run() { "$idxfmt" -q --threads=1 -win "$@" -o "$work/out.ind" -t "$work/out.ilg"; }
 
 : > "$work/plain"; : > "$work/licr"; : > "$work/forms"
@@ -50,4 +41,4 @@ done
 plain=$(median < "$work/plain"); licr=$(median < "$work/licr"); forms=$(median < "$work/forms")
 echo "entries $entries; letters file $(stat -c %s "$work/letters.idx") bytes, forms file $(stat -c %s "$work/forms.idx") bytes; rounds $rounds"
 printf 'plain %.3f s, licr %.3f s, forms %.3f s; licr/plain %.3f, forms/plain %.3f\n' \
-  "$plain" "$licr" "$forms" "$(awk "BEGIN { print $licr / $plain }")" "$(awk "BEGIN { print $forms / $plain }")"
+  "$plain" "$licr" "$forms" "$(calc "$licr / $plain")" "$(calc "$forms / $plain")"

@@ -22,19 +22,7 @@ gnu_time=/usr/bin/time
 work=$(mktemp -d "${TMPDIR:-/tmp}/idxfmt-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-now() { echo "${EPOCHREALTIME/,/.}"; }
-calc() { awk "BEGIN { print $1 }"; }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-# Appends the seconds one command takes to the file named first.
-timed() {
-  local out=$1
-  shift
-  local t0 t1
-  t0=$(now)
-  "$@" > /dev/null
-  t1=$(now)
-  calc "$t1 - $t0" >> "$out"
-}
+source "$(dirname "$0")/timing.sh"
 idx_1() { "$idxfmt" -q --threads=1 -o "$work/big.ind" -t "$work/big.ilg" "$work/big.idx"; }
 idx_n() { "$idxfmt" -q -o "$work/big.ind" -t "$work/big.ilg" "$work/big.idx"; }
 sort_1() { LC_ALL=C sort --parallel=1 -S 2G "$work/big.idx"; }
@@ -79,3 +67,7 @@ done
 small=$(calc "$(median < "$work/t_small") / 20"); none=$(calc "$(median < "$work/t_true") / 20")
 printf '1000 entries: %.1f ms; /bin/true: %.1f ms; difference %.1f ms\n' \
   "$(calc "$small * 1000")" "$(calc "$none * 1000")" "$(calc "($small - $none) * 1000")"
+
+# Real indexes and the options users run, beside the generated sizes (skipped without
+# the shared corpus).
+"$(dirname "$0")/corpus.sh" "$build"

@@ -19,6 +19,9 @@ struct thread_tuning {
   std::size_t scan_chunk = 0;       // bytes per scan chunk; 0: chosen by size
   std::size_t min_write_entries = 50000;  // smaller indexes are written in one piece
   std::size_t write_slice = 0;      // entries per written slice; 0: chosen by size
+  // Identity classes for the sort: -1 when a sample of the table finds many entries
+  // alike, 0 never, 1 always (for tests that compare the sort with and without them).
+  int identity_classes = -1;
 };
 
 struct run_options {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/task_pool.h"
+#include "sort/entry_identity.h"
 #include "sort/language_keys.h"
 #include "sort/sort_table.h"
 #include "sort/threaded_sort.h"
@@ -42,10 +43,24 @@ int sign_of_difference(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 
 // A table element: the entry and a prefix of its main key's order, computed once, so
 // that most comparisons are decided without touching the record. The prefix never
 // changes a result; it only finds it sooner (see order_prefix).
+//
+// The slot's second word is the entry's address with the entry's identity class (see
+// entry_identity.h) in its top 16 bits, which addresses of user memory leave clear: two
+// slots with equal prefixes and the same class other than identity_none are duplicates
+// without a look at their records. Where an address uses those bits, no class is kept.
 struct sort_slot {
   uint64_t prefix;
-  index_entry* entry;
+  uintptr_t tagged;
+
+  static constexpr int class_shift = 48;
+  static constexpr uintptr_t address_mask = (uintptr_t{1} << class_shift) - 1;
+  index_entry* entry() const { return reinterpret_cast<index_entry*>(tagged & address_mask); }
+  uint32_t identity() const { return static_cast<uint32_t>(tagged >> class_shift); }
+  static uintptr_t tag(index_entry* e, uint32_t identity) {
+    return reinterpret_cast<uintptr_t>(e) | static_cast<uintptr_t>(identity) << class_shift;
+  }
 };
+static_assert(sizeof(uintptr_t) == 8, "a slot keeps an identity class beside a 48-bit address");
 
 namespace {
 
@@ -69,7 +84,7 @@ class slot_table {
   sort_slot& operator[](std::size_t k) { return slots_[k]; }
   // The spares hold the first entry, so that every slot names a record.
   void fill_spares() {
-    const sort_slot spare{0, count_ > 0 ? slots_[0].entry : nullptr};
+    const sort_slot spare{0, count_ > 0 ? sort_slot::tag(slots_[0].entry(), identity_none) : 0};
     std::fill(slots_ - slot_lookahead, slots_, spare);
     std::fill(slots_ + count_, slots_ + count_ + slot_lookahead, spare);
   }
@@ -98,13 +113,17 @@ struct slot_comparator {
 
   int order(const sort_slot& p, const sort_slot& q, bool& duplicate) const {
     if (p.prefix != q.prefix) return p.prefix < q.prefix ? -1 : 1;
-    return entry_order(*ctx, p.entry, q.entry, duplicate);
+    if (p.identity() == q.identity() && p.identity() != identity_none) {
+      duplicate = true;
+      return 0;
+    }
+    return entry_order(*ctx, p.entry(), q.entry(), duplicate);
   }
   // The comparison with its duplicate mark, without the count.
   int decide(const sort_slot& p, const sort_slot& q) const {
     bool duplicate = false;
     const int r = order(p, q, duplicate);
-    if (duplicate) mark_duplicate(p.entry, q.entry);
+    if (duplicate) mark_duplicate(p.entry(), q.entry());
     return r;
   }
   int operator()(const sort_slot& p, const sort_slot& q) {
@@ -113,27 +132,27 @@ struct slot_comparator {
     // second: ask for the records a few slots ahead, which equal prefixes will need.
     const std::ptrdiff_t p_at = &p - first;
     const std::ptrdiff_t q_at = &q - first;
-    if (last - first - p_at > slot_lookahead) prefetch_entry(first[p_at + slot_lookahead].entry);
-    if (q_at >= slot_lookahead) prefetch_entry(first[q_at - slot_lookahead].entry);
+    if (last - first - p_at > slot_lookahead) prefetch_entry(first[p_at + slot_lookahead].entry());
+    if (q_at >= slot_lookahead) prefetch_entry(first[q_at - slot_lookahead].entry());
     return decide(p, q);
   }
   // Slots whose prefixes differ are ordered by them alone (see keyed_comparator).
   static uint64_t key(const sort_slot& x) { return x.prefix; }
   void skip(std::ptrdiff_t n) { count += n; }
   void ahead_up(const sort_slot& x) const {
-    if (last - &x > slot_lookahead) prefetch_entry((&x)[slot_lookahead].entry);
+    if (last - &x > slot_lookahead) prefetch_entry((&x)[slot_lookahead].entry());
   }
   void ahead_down(const sort_slot& x) const {
-    if (&x - first >= slot_lookahead) prefetch_entry((&x)[-slot_lookahead].entry);
+    if (&x - first >= slot_lookahead) prefetch_entry((&x)[-slot_lookahead].entry());
   }
-  static bool marked(const sort_slot& x) { return x.entry->page_type == duplicate_type; }
+  static bool marked(const sort_slot& x) { return x.entry()->page_type == duplicate_type; }
   static int16_t mark(const sort_slot& x) {
-    const int16_t previous = x.entry->page_type;
-    x.entry->page_type = duplicate_type;
+    const int16_t previous = x.entry()->page_type;
+    x.entry()->page_type = duplicate_type;
     return previous;
   }
-  static void unmark(const sort_slot& x, int16_t previous) { x.entry->page_type = previous; }
-  static bool same(const sort_slot& x, const sort_slot& y) { return x.entry == y.entry; }
+  static void unmark(const sort_slot& x, int16_t previous) { x.entry()->page_type = previous; }
+  static bool same(const sort_slot& x, const sort_slot& y) { return x.entry() == y.entry(); }
   void limit(const sort_slot* from, const sort_slot* to) {
     first = from;
     last = to;
@@ -153,8 +172,8 @@ struct live_dot_comparator {
 
   int operator()(const sort_slot& p, const sort_slot& q) {
     if (--left == 0) dot_due();
-    prefetch_entry((&p)[slot_lookahead].entry);
-    prefetch_entry((&q)[-slot_lookahead].entry);
+    prefetch_entry((&p)[slot_lookahead].entry());
+    prefetch_entry((&q)[-slot_lookahead].entry());
     return cmp.decide(p, q);
   }
   // n comparisons decided by the prefixes alone, each counted as a call would count it.
@@ -166,8 +185,8 @@ struct live_dot_comparator {
     skip_past_dots(n);
   }
   static uint64_t key(const sort_slot& x) { return x.prefix; }
-  static void ahead_up(const sort_slot& x) { prefetch_entry((&x)[slot_lookahead].entry); }
-  static void ahead_down(const sort_slot& x) { prefetch_entry((&x)[-slot_lookahead].entry); }
+  static void ahead_up(const sort_slot& x) { prefetch_entry((&x)[slot_lookahead].entry()); }
+  static void ahead_down(const sort_slot& x) { prefetch_entry((&x)[-slot_lookahead].entry()); }
   int64_t count() const { return due - left; }
 
  private:
@@ -231,18 +250,21 @@ inline constexpr std::size_t round_min_on_pool = 16384;
 // Makes the slots over the table's storage, from the top down. A round takes the
 // addresses [low, high) whose slots all lie above address high, so that its pieces
 // may run at once; the rounds halve, and the small last ones run on this thread.
-void make_slots(const order_context& ctx, char* storage, std::size_t count, task_pool* pool) {
+// classes: the identity class of each entry, or empty for none.
+void make_slots(const order_context& ctx, char* storage, std::size_t count,
+                const std::vector<uint16_t>& classes, task_pool* pool) {
   const order_prefixes prefixes(ctx);
   auto make = [&](std::size_t from, std::size_t to) {
     for (std::size_t k = to; k-- > from;) {
       index_entry* e;
       std::memcpy(&e, storage + address_at(k), sizeof e);
+      const uint32_t identity = classes.empty() ? identity_none : classes[k];
       // Under --lang the ranks of the main sort key and its print key decide.
       const uint64_t prefix =
           ctx.language != nullptr
               ? (uint64_t{language_entry_of(e).ranks[0]} << 32) | language_entry_of(e).ranks[1]
               : prefixes.of(e->sort_key(0), e->key_class);
-      const sort_slot slot{prefix, e};
+      const sort_slot slot{prefix, sort_slot::tag(e, identity)};
       std::memcpy(storage + slot_at(k), &slot, sizeof slot);
     }
   };
@@ -264,7 +286,8 @@ void take_back_addresses(char* storage, std::size_t count, task_pool* pool) {
     for (std::size_t k = from; k < to; ++k) {
       sort_slot slot;
       std::memcpy(&slot, storage + slot_at(k), sizeof slot);
-      std::memcpy(storage + address_at(k), &slot.entry, sizeof slot.entry);
+      index_entry* const e = slot.entry();
+      std::memcpy(storage + address_at(k), &e, sizeof e);
     }
   };
   std::size_t low = 0;
@@ -280,6 +303,26 @@ void take_back_addresses(char* storage, std::size_t count, task_pool* pool) {
   }
 }
 
+bool addresses_fit_slots(const record_table& table) {
+  uintptr_t all = 0;
+  for (const index_entry* e : table) all |= reinterpret_cast<uintptr_t>(e);
+  return (all & ~sort_slot::address_mask) == 0;
+}
+
+// The sort on the records' addresses with the plain comparator, its dots written when
+// it ends.
+void sort_addresses(diagnostics& d, order_context& ctx, record_table& table) {
+  d.progress_count = 0;
+  int64_t count = 0;
+  sort_table(table.data(), table.size(), [&](index_entry* p, index_entry* q) {
+    ++count;
+    return order_entries(ctx, p, q);
+  });
+  d.counters.comparisons = count;
+  progress_ticks(d, sort_progress_period, count);
+  mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
+}
+
 }  // namespace
 
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
@@ -292,10 +335,22 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
   const std::size_t count = table.size();
   const int threads = sort_threads(options, count);
   if (threads > 1) pool = std::make_unique<task_pool>(threads);
+  // A slot keeps the address in 48 bits; an address beyond them (not met in user
+  // memory of today's systems) leaves the sort to the records alone.
+  if (!addresses_fit_slots(table)) {
+    sort_addresses(d, ctx, table);
+    return;
+  }
+  // Entries alike in everything the order reads share a class, when there are many.
+  const identity_mode mode = options.tuning.identity_classes < 0   ? identity_mode::sampled
+                             : options.tuning.identity_classes == 0 ? identity_mode::never
+                                                                    : identity_mode::always;
+  const std::vector<uint16_t> classes =
+      identity_classes(table.data(), count, style.range_open, style.range_close, mode);
   // The slots take the place of the addresses in the table's own storage, twice as
   // wide; the storage grows in place to hold them.
   auto* storage = static_cast<char*>(table.reserve_bytes(slot_table::bytes_for(count)));
-  make_slots(ctx, storage, count, pool.get());
+  make_slots(ctx, storage, count, classes, pool.get());
   slot_table slots(storage, count);
   slots.fill_spares();
   sort_slots(d, ctx, options, slots, pool.get());
@@ -384,7 +439,8 @@ std::string_view print_order_key(const order_context& ctx, const index_entry& e,
 }
 
 order_prefixes::order_prefixes(const order_context& ctx)
-    : german_sort_(ctx.german_sort), enabled_(!ctx.letter_order), utf8_(ctx.tables.utf8),
+    : german_sort_(ctx.german_sort), letter_order_(ctx.letter_order),
+      enabled_(!(ctx.letter_order && ctx.tables.utf8)), utf8_(ctx.tables.utf8),
       tables_(ctx.tables) {
   if (utf8_) {
     build_utf8_ranks();
@@ -416,6 +472,8 @@ uint64_t order_prefixes::of(std::string_view key, int32_t key_class_of_key) cons
     rest = number_rest(key);
   } else if (utf8_ && !ascii_head(key)) {
     rest = utf8_ranks(key);
+  } else if (letter_order_) {
+    rest = letter_order_ranks(key);
   } else {
     // A byte is a character here: one of an 8-bit set, or ASCII in UTF-8.
     const auto* b = reinterpret_cast<const unsigned char*>(key.data());
@@ -474,6 +532,23 @@ uint64_t order_prefixes::number_rest(std::string_view key) {
     }
   }
   return rest;
+}
+
+// letter_order, 8-bit sets: the ranks of the first seven characters that
+// compare_weighted's walk compares, padded with zeros. The walk passes one blank of a
+// key before each character, whatever the other key holds, so the characters it
+// compares are the key's own, and a key whose characters run out first comes first.
+uint64_t order_prefixes::letter_order_ranks(std::string_view key) const {
+  const auto* b = reinterpret_cast<const unsigned char*>(key.data());
+  const std::size_t n = key.size();
+  uint64_t rest = 0;
+  int slots = 0;
+  for (std::size_t i = 0; slots < 7; ++i, ++slots) {
+    if (i < n && b[i] == ' ') ++i;
+    if (i >= n) break;
+    rest = rest << 8 | rank_[b[i]];
+  }
+  return rest << (8 * (7 - slots));
 }
 
 // UTF-8: every place that a character of ASCII or of the Cyrillic alphabets takes is

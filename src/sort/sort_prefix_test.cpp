@@ -36,7 +36,7 @@ struct entries_copy {
   record_table table;
 };
 
-void build(entries_copy& c, unsigned seed, int count) {
+void build(entries_copy& c, unsigned seed, int count, int pages) {
   std::mt19937 rng(seed);
   std::vector<std::string> vocabulary;
   for (int k = 0; k < count / 3 + 1; ++k) vocabulary.push_back(random_key(rng));
@@ -52,51 +52,70 @@ void build(entries_copy& c, unsigned seed, int count) {
     e.key_class = key_class(e.sort_key(0));
     page_number page;
     page.field_count = static_cast<int16_t>(1 + rng() % 2);
-    for (int f = 0; f < page.field_count; ++f) page.fields[f] = 10000 + static_cast<int32_t>(rng() % 6);
+    for (int f = 0; f < page.field_count; ++f) page.fields[f] = 10000 + static_cast<int32_t>(rng() % static_cast<unsigned>(pages));
     page.page_type = 2;
     set_page(c.store, e, "1", page);
     c.table.push_back(&append_entry(c.store, e, 0, k + 1));
   }
 }
 
+// Sorts one random table by sort_entries (prefixes, identity classes as asked) and by
+// the plain comparator, and expects the same order, marks and count. pages: how many
+// different pages the entries spread over.
+void expect_same_as_plain(unsigned seed, int mode, int identity_classes, int pages) {
+  run_options options;
+  options.german_sort = (mode & 1) != 0;
+  options.letter_order = (mode & 2) != 0;
+  options.tuning.identity_classes = identity_classes;
+  charset_state charsets;
+  select_code_page(charsets, static_cast<code_page>(seed % 3));
+  if ((mode & 4) != 0) swap_letter_order(charsets);
+  if (seed % 7 == 0) swap_letter_order(charsets);
+  style_params style;
+
+  entries_copy fast, plain;
+  int count = 2 + static_cast<int>(seed * 7 % 300);
+  build(fast, seed, count, pages);
+  build(plain, seed, count, pages);
+
+  out_stream sink;
+  diagnostics d1, d2;
+  d1.err = d1.transcript = d2.err = d2.transcript = &sink;
+  d1.verbose = d2.verbose = false;
+  sort_entries(d1, style, options, charsets.tables(), fast.table);
+
+  order_context ctx{d2, charsets.tables(), options.german_sort, options.letter_order,
+                    style.range_open, style.range_close};
+  sort_table(plain.table.data(), plain.table.size(),
+             [&](index_entry* p, index_entry* q) {
+               ++d2.counters.comparisons;
+               return order_entries(ctx, p, q);
+             });
+
+  ASSERT_EQ(d1.counters.comparisons, d2.counters.comparisons) << "seed " << seed << " mode " << mode;
+  for (std::size_t k = 0; k < fast.table.size(); ++k) {
+    ASSERT_EQ(fast.table[k]->input_line(), plain.table[k]->input_line())
+        << "seed " << seed << " mode " << mode << " position " << k;
+    ASSERT_EQ(fast.table[k]->page_type, plain.table[k]->page_type)
+        << "seed " << seed << " mode " << mode << " position " << k;
+  }
+}
+
 TEST(SortPrefix, SameOrderMarksAndCountAsThePlainComparator) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
+    for (int mode = 0; mode < 8; ++mode) expect_same_as_plain(seed, mode, -1, 6);
+  }
+}
+
+// Entries alike in keys, page and encapsulator share an identity class, and the sort
+// answers their comparisons from it: with classes for every table, and on tables with
+// few pages (many alike entries), the result must still be the plain comparator's.
+TEST(SortPrefix, IdentityClassesGiveThePlainComparatorsResult) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
     for (int mode = 0; mode < 8; ++mode) {
-      run_options options;
-      options.german_sort = (mode & 1) != 0;
-      options.letter_order = (mode & 2) != 0;
-      charset_state charsets;
-      select_code_page(charsets, static_cast<code_page>(seed % 3));
-      if ((mode & 4) != 0) swap_letter_order(charsets);
-      if (seed % 7 == 0) swap_letter_order(charsets);
-      style_params style;
-
-      entries_copy fast, plain;
-      int count = 2 + static_cast<int>(seed * 7 % 300);
-      build(fast, seed, count);
-      build(plain, seed, count);
-
-      out_stream sink;
-      diagnostics d1, d2;
-      d1.err = d1.transcript = d2.err = d2.transcript = &sink;
-      d1.verbose = d2.verbose = false;
-      sort_entries(d1, style, options, charsets.tables(), fast.table);
-
-      order_context ctx{d2, charsets.tables(), options.german_sort, options.letter_order,
-                        style.range_open, style.range_close};
-      sort_table(plain.table.data(), plain.table.size(),
-                 [&](index_entry* p, index_entry* q) {
-                   ++d2.counters.comparisons;
-                   return order_entries(ctx, p, q);
-                 });
-
-      ASSERT_EQ(d1.counters.comparisons, d2.counters.comparisons) << "seed " << seed << " mode " << mode;
-      for (std::size_t k = 0; k < fast.table.size(); ++k) {
-        ASSERT_EQ(fast.table[k]->input_line(), plain.table[k]->input_line())
-            << "seed " << seed << " mode " << mode << " position " << k;
-        ASSERT_EQ(fast.table[k]->page_type, plain.table[k]->page_type)
-            << "seed " << seed << " mode " << mode << " position " << k;
-      }
+      expect_same_as_plain(seed, mode, 1, 6);
+      expect_same_as_plain(seed, mode, 1, 1);
+      expect_same_as_plain(seed, mode, -1, 1);
     }
   }
 }

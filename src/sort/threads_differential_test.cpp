@@ -188,7 +188,8 @@ struct cutting {
 // Sort: entries from which threads start, ranges split as tasks, insertion chunks,
 // chunks anywhere; scan: bytes from which threads start, bytes per piece (1: every line
 // is a piece of its own); writer: entries from which threads start, entries per slice
-// (1: every top-level item is a slice of its own).
+// (1: every top-level item is a slice of its own); last, identity classes for the sort
+// (1: for every table, not only when a sample finds many entries alike).
 const cutting cuttings[] = {
     {"every place, chunks anywhere", 8, {2, 4, 1, true, 1, 1, 2, 1}},
     {"every pivot", 3, {2, 4, 1, false, 1, 7, 2, 3}},
@@ -196,6 +197,7 @@ const cutting cuttings[] = {
     {"two threads", 2, {2, 4, 2, false, 1, 1, 2, 1}},
     {"scan in pieces only", 8, {1u << 30, 4, 1, false, 1, 300, 1u << 30, 0}},
     {"writer in slices only", 8, {1u << 30, 4, 1, false, 1u << 30, 0, 2, 1}},
+    {"identity classes always", 3, {2, 4, 1, false, 1, 7, 2, 3, 1}},
 };
 
 run_files run_with(const scratch_dir& dir, const std::vector<std::string>& args,
