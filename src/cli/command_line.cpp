@@ -35,7 +35,7 @@ std::string help_text(std::string_view program_name) {
       "  -p num     start on page num; any, odd or even: after the log's last page\n"
       "  -          ignore this and every following argument\n"
       "  --licr     read LaTeX letter forms in sort keys as letters (\\IeC {\\cyra }, \\'e, \\ss)\n"
-      "  --lang=tag order and head the index as the language of tag does (cs, sv, de-u-co-phonebk)\n"
+      "  --lang=tag   order and head the index as language tag does (cs, sv, de-u-co-phonebk)\n"
       "  --threads=n  work on n threads, 1 to 64 (default: the processors, at most 8)\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n";

@@ -104,7 +104,8 @@ bool index_builder::sort(std::string_view output_name) {
       transcript_write(d_, format("Language %s is sorted and headed as %s.\n", language_->tag(),
                                   language_->used()));
     }
-    make_language_entries(d_, style_, options_, charsets_.tables(), table_, language_entries_);
+    make_language_entries(d_, style_, options_, charsets_.tables(), *language_, table_,
+                          language_entries_);
   }
   sort_entries(d_, style_, options_, charsets_.tables(), table_);
   return true;

@@ -34,8 +34,8 @@ inline constexpr uint32_t language_group_base = 0x40000000;
 // The group of an entry's main key: its language bucket, or its group letter.
 uint32_t entry_group(const writer_state& w, const index_entry& e) {
   if (w.options.language != nullptr) {
-    const int32_t bucket = language_entry_of(&e).group;
-    if (bucket != no_language_group) return language_group_base + static_cast<uint32_t>(bucket);
+    const int32_t bucket = w.options.language->group_of_rank(language_ranks_of(&e)[0]);
+    if (bucket != language_order::no_group) return language_group_base + static_cast<uint32_t>(bucket);
   }
   return key_group(w.tables, e.sort_key(0));
 }

@@ -262,7 +262,7 @@ void make_slots(const order_context& ctx, char* storage, std::size_t count,
       // Under --lang the ranks of the main sort key and its print key decide.
       const uint64_t prefix =
           ctx.language != nullptr
-              ? (uint64_t{language_entry_of(e).ranks[0]} << 32) | language_entry_of(e).ranks[1]
+              ? (uint64_t{language_ranks_of(e)[0]} << 32) | language_ranks_of(e)[1]
               : prefixes.of(e->sort_key(0), e->key_class);
       const sort_slot slot{prefix, sort_slot::tag(e, identity)};
       std::memcpy(storage + slot_at(k), &slot, sizeof slot);
@@ -700,8 +700,8 @@ int compare_keys_with(const order_context& ctx, std::string_view x, std::string_
 // entry_order under --lang: the ranks of the texts, level by level, sort form first.
 int language_entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
                          bool& duplicate) {
-  const uint32_t* rp = language_entry_of(p).ranks;
-  const uint32_t* rq = language_entry_of(q).ranks;
+  const uint32_t* rp = language_ranks_of(p);
+  const uint32_t* rq = language_ranks_of(q);
   for (int t = 0; t < 2 * key_levels; ++t) {
     if (rp[t] != rq[t]) return rp[t] < rq[t] ? -1 : 1;
   }

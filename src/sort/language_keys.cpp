@@ -19,6 +19,9 @@ namespace idxfmt {
 
 namespace {
 
+// The ranks kept after each record.
+inline constexpr std::size_t rank_bytes = 2 * key_levels * sizeof(uint32_t);
+
 // Fewer entries than this are prepared on the calling thread.
 inline constexpr std::size_t prepare_min_on_pool = 20000;
 
@@ -144,9 +147,8 @@ struct text_comparator {
 }  // namespace
 
 void make_language_entries(diagnostics& d, const style_params& style, const run_options& options,
-                           const code_page_tables& tables, record_table& table,
-                           std::vector<std::unique_ptr<arena>>& lasting) {
-  const language_order& order = *options.language;
+                           const code_page_tables& tables, language_order& order,
+                           record_table& table, std::vector<std::unique_ptr<arena>>& lasting) {
   order_context ctx = make_order_context(d, style, options, tables);
   const std::size_t count = table.size();
   std::unique_ptr<task_pool> pool;
@@ -176,8 +178,18 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
     out.order.reserve((to - from) * 2);
     for (std::size_t k = from; k < to; ++k) {
       const index_entry* e = table[k];
-      auto* copy = static_cast<language_entry*>(store.allocate(sizeof(language_entry), alignof(language_entry)));
-      new (copy) language_entry{{}, no_language_group, 0, *e};
+      // The copy: the entry's texts, its record right after them (pointing to them),
+      // and its ranks right after the record.
+      const std::size_t text_bytes = e->key_offset + e->key_block_size();
+      const std::size_t record_at = (text_bytes + alignof(index_entry) - 1) & ~(alignof(index_entry) - 1);
+      char* place = static_cast<char*>(
+          store.allocate(record_at + sizeof(index_entry) + rank_bytes, alignof(index_entry)));
+      std::memcpy(place, e->text_block, text_bytes);
+      auto* copy = new (place + record_at) index_entry(*e);
+      copy->text_block = reinterpret_cast<const int32_t*>(place);
+      auto* ranks = reinterpret_cast<uint32_t*>(place + record_at + sizeof(index_entry));
+      std::fill(ranks, ranks + 2 * key_levels, 0u);
+      e = copy;
       for (int t = 0; t < 2 * key_levels; ++t) {
         const int level = t / 2;
         std::string_view text = t % 2 == 0 ? e->sort_key(level) : e->actual_key(level);
@@ -197,7 +209,7 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
         out.shards[shard_of(r.hash)].push_back(r);
         out.order.push_back(static_cast<uint8_t>(shard_of(r.hash)));
       }
-      table[k] = &copy->entry;
+      table[k] = copy;
     }
   };
   if (pool) {
@@ -230,8 +242,8 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
       std::array<std::size_t, shard_count> next{};
       for (const uint8_t sh : piece.order) {
         const text_ref& r = piece.shards[sh][next[sh]++];
-        auto& e = const_cast<language_entry&>(language_entry_of(table[r.place / (2 * key_levels)]));
-        e.ranks[r.place % (2 * key_levels)] = static_cast<uint32_t>(shard_first[sh] + r.id);
+        auto* ranks = const_cast<uint32_t*>(language_ranks_of(table[r.place / (2 * key_levels)]));
+        ranks[r.place % (2 * key_levels)] = static_cast<uint32_t>(shard_first[sh] + r.id);
       }
       piece = piece_refs();
     }
@@ -239,7 +251,7 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
   // Each distinct text collated once, and its bucket found.
   const std::size_t distinct = distinct_text.size();
   std::vector<std::string_view> keys(distinct);
-  std::vector<int32_t> buckets(distinct, no_language_group);
+  std::vector<int32_t> buckets(distinct, language_order::no_group);
   std::vector<std::unique_ptr<std::string>> key_bytes;
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   {
@@ -293,19 +305,23 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
   text_comparator cmp{ctx, distinct_text, keys};
   sort_table(sorted.data(), sorted.size(), cmp);
   std::vector<uint32_t> rank_of(distinct, 0);
+  // Texts of one rank compare equal, so they share their class and their bucket.
+  std::vector<int32_t> rank_groups(1, language_order::no_group);
   uint32_t rank = 0;
   for (std::size_t k = 0; k < sorted.size(); ++k) {
-    if (k == 0 || cmp(sorted[k - 1], sorted[k]) != 0) ++rank;
+    if (k == 0 || cmp(sorted[k - 1], sorted[k]) != 0) {
+      ++rank;
+      rank_groups.push_back(buckets[sorted[k].id]);
+    }
     rank_of[sorted[k].id] = rank;
   }
+  order.set_rank_groups(std::move(rank_groups));
 
-  // Every entry's ranks and group.
+  // Every entry's ranks.
   in_pieces(pool.get(), count, [&](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) {
-      auto& e = const_cast<language_entry&>(language_entry_of(table[k]));
-      const uint32_t main_text = e.ranks[0];
-      if (e.entry.key_class == key_class_letter) e.group = buckets[main_text];
-      for (uint32_t& r : e.ranks) r = rank_of[r];
+      auto* ranks = const_cast<uint32_t*>(language_ranks_of(table[k]));
+      for (int t = 0; t < 2 * key_levels; ++t) ranks[t] = rank_of[ranks[t]];
     }
   });
 }

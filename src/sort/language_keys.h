@@ -12,39 +12,29 @@
 #include "base/options.h"
 #include "base/transcript.h"
 #include "charset/code_page.h"
+#include "charset/language.h"
 #include "input/arena.h"
 #include "input/index_entry.h"
 #include "style/style_params.h"
 
 namespace idxfmt {
 
-struct language_entry {
-  // The rank of each key text in block order (sort 0, print 0, sort 1, print 1, ...):
-  // two texts have the same rank when they compare equal as keys of one level (the
-  // empty text has rank 0 and comes first), else the one that comes first has the lower
-  // rank. Under --licr a print key's rank is that of the text it is ordered by.
-  uint32_t ranks[2 * key_levels];
-  // The letter bucket that groups the entry, or no_language_group when the key is no
-  // letter key, lies before the letters or in another script, or its heading cannot be
-  // written in the run's character set: such keys are grouped as without --lang.
-  int32_t group;
-  uint32_t reserved;
-  index_entry entry;
-};
-
-inline constexpr int32_t no_language_group = -1;
-
-// The language data of an entry of a table that make_language_entries made.
-inline const language_entry& language_entry_of(const index_entry* e) {
-  return *reinterpret_cast<const language_entry*>(reinterpret_cast<const char*>(e) -
-                                                  offsetof(language_entry, entry));
+// The rank of each key text of an entry in block order (sort 0, print 0, sort 1, print
+// 1, ...): two texts have the same rank when they compare equal as keys of one level (the
+// empty text has rank 0 and comes first), else the one that comes first has the lower
+// rank. Under --licr a print key's rank is that of the text it is ordered by. They are
+// kept right after the entry's record, whose copy make_language_entries lays out with
+// its texts as the scanner does, so that a comparison reads one stretch of memory.
+inline const uint32_t* language_ranks_of(const index_entry* e) {
+  return reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(e) + sizeof(index_entry));
 }
 
-// Replaces every record of the table with a copy that carries its ranks and group,
-// kept in lasting (which must outlive the table's use). options.language must be set.
-// Runs on the run's threads for a large table.
+// Replaces every record of the table with a copy that carries its ranks, kept in lasting
+// (which must outlive the table's use), and gives order the group of every rank of a
+// main key (language_order::group_of_rank). options.language must be order. Runs on the
+// run's threads for a large table.
 void make_language_entries(diagnostics& d, const style_params& style, const run_options& options,
-                           const code_page_tables& tables, record_table& table,
-                           std::vector<std::unique_ptr<arena>>& lasting);
+                           const code_page_tables& tables, language_order& order,
+                           record_table& table, std::vector<std::unique_ptr<arena>>& lasting);
 
 }  // namespace idxfmt
