@@ -1,7 +1,7 @@
 // Writing UTF-8 characters back and counting them.
 #include "charset/utf8.h"
 
-#include <cstring>
+#include "base/bytes.h"
 
 namespace idxfmt {
 
@@ -38,17 +38,12 @@ std::size_t count_chars(std::string_view text, std::size_t& at, std::size_t stop
   std::size_t count = 0;
   std::size_t pos = at;
   while (pos < stop) {
-    // Eight ASCII bytes at a time, then the two-byte sequences of most alphabets
-    // without the full decoder.
-    if (stop - pos >= 8) {
-      uint64_t eight;
-      std::memcpy(&eight, p + pos, 8);
-      if ((eight & 0x8080808080808080u) == 0) {
-        pos += 8;
-        count += 8;
-        continue;
-      }
-    }
+    // A run of ASCII at once, then the two-byte sequences of most alphabets without
+    // the full decoder.
+    const std::size_t ascii = ascii_prefix_length(p + pos, p + stop);
+    pos += ascii;
+    count += ascii;
+    if (pos >= stop) break;
     const unsigned char b = p[pos];
     if (b < 0x80) {
       ++pos;

@@ -18,31 +18,6 @@ index_entry& entry_list::push_back(arena& texts, const index_entry& e) {
   return *kept;
 }
 
-namespace {
-
-// Copies a page text (at most 16 bytes) as its first and its last word, which may
-// overlap, or byte by byte when it is shorter than a word.
-template <class Word>
-void copy_head_and_tail(char* to, const char* from, std::size_t n) {
-  Word head, tail;
-  std::memcpy(&head, from, sizeof(Word));
-  std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
-  std::memcpy(to, &head, sizeof(Word));
-  std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
-}
-
-void copy_page_text(char* to, const char* from, std::size_t n) {
-  if (n >= 8) {
-    copy_head_and_tail<uint64_t>(to, from, n);
-  } else if (n >= 4) {
-    copy_head_and_tail<uint32_t>(to, from, n);
-  } else {
-    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
-  }
-}
-
-}  // namespace
-
 void set_key_texts(entry_store& store, index_entry& e, const std::string_view sort[key_levels],
                    const std::string_view actual[key_levels], std::string_view encap) {
   std::size_t total = encap.size();
@@ -95,10 +70,10 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
   if (e.text_block == nullptr) {
     // A new entry (the scanner stores the page first): a block of its own.
     block = static_cast<char*>(store.texts.allocate(fields + n, alignof(int32_t)));
-    copy_page_text(block + fields, page_text.data(), n);
+    copy_short(block + fields, page_text.data(), n);
   } else {
     // The page text is taken first: it may lie in the block that is about to change.
-    copy_page_text(text, page_text.data(), n);
+    copy_short(text, page_text.data(), n);
     const std::size_t keys = e.key_block_size();
     const char* old_keys = e.key_block();
     if (e.key_offset == 0 && store.texts.extend(old_keys + keys, fields + n)) {
@@ -110,7 +85,7 @@ void set_page(entry_store& store, index_entry& e, std::string_view page_text,
       block = static_cast<char*>(store.texts.allocate(fields + n + keys, alignof(int32_t)));
       if (keys > 0) std::memcpy(block + fields + n, old_keys, keys);
     }
-    copy_page_text(block + fields, text, n);
+    copy_short(block + fields, text, n);
   }
   if (fields == sizeof(int32_t)) {
     std::memcpy(block, page.fields, sizeof(int32_t));  // one field, the usual page
@@ -137,21 +112,6 @@ int32_t main_key_class(std::string_view key, bool utf8) {
                  (first >= 0x7B && first <= 0x7E)
              ? key_class_symbol
              : key_class_letter;
-}
-
-// Copies n bytes (at most 16) to out, which has room for 16 bytes whatever n is: as two
-// words when the 16 bytes from the start of the text may be read (the bytes past its
-// end are written over by what follows).
-inline void put_short_text(char* out, const char* text, std::size_t n, bool words_readable) {
-  if (words_readable) {
-    uint64_t head, tail;
-    std::memcpy(&head, text, 8);
-    std::memcpy(&tail, text + 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + 8, &tail, 8);
-  } else {
-    std::memcpy(out, text, n);
-  }
 }
 
 }  // namespace
@@ -193,10 +153,12 @@ index_entry& store_entry(entry_store& store, const entry_texts& texts, std::stri
     const auto at = reinterpret_cast<std::uintptr_t>(text);
     return at >= from && at <= words_to;
   };
+  // A short text is copied as 16 bytes where they may be read: the bytes past its end
+  // are written over by what follows.
   if (words_readable(page_text.data())) {
-    put_short_text(block + fields, page_text.data(), n, true);
+    copy_16_bytes(block + fields, page_text.data());
   } else {
-    copy_page_text(block + fields, page_text.data(), n);
+    copy_short(block + fields, page_text.data(), n);
   }
 
   index_entry r;
@@ -205,8 +167,8 @@ index_entry& store_entry(entry_store& store, const entry_texts& texts, std::stri
     const int k = std::countr_zero(present);
     const char* text = texts.data_[k];
     const std::size_t size = texts.size_[k];
-    if (size <= 16) {
-      put_short_text(out, text, size, words_readable(text));
+    if (size <= 16 && words_readable(text)) {
+      copy_16_bytes(out, text);
     } else {
       std::memcpy(out, text, size);
     }
@@ -234,6 +196,53 @@ index_entry& store_entry(entry_store& store, const entry_texts& texts, std::stri
   std::memcpy(static_cast<void*>(kept), &r, sizeof r);
   store.list.push_back_placed(kept);
   return *kept;
+}
+
+bool same_texts_and_fields(const index_entry& a, const index_entry& b) {
+  if (a.key_length_word() != b.key_length_word() ||
+      a.key_lengths[2 * key_levels] != b.key_lengths[2 * key_levels] ||
+      a.field_count != b.field_count) {
+    return false;
+  }
+  for (int f = 0; f < a.field_count; ++f) {
+    if (a.page_fields()[f] != b.page_fields()[f]) return false;
+  }
+  // The eight key texts and the encapsulator follow each other.
+  return same_bytes(a.key_block(), b.key_block(),
+                    byte_sum(a.key_length_word()) + a.key_lengths[2 * key_levels]);
+}
+
+namespace {
+
+inline uint64_t mix(uint64_t h, uint64_t word) {
+  h ^= word;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+uint64_t texts_and_fields_hash(const index_entry& e) {
+  uint64_t h = mix(0x243F6A8885A308D3ull, e.key_length_word());
+  h = mix(h, uint64_t{e.key_lengths[2 * key_levels]} << 8 | e.field_count);
+  for (int f = 0; f < e.field_count; ++f) h = mix(h, static_cast<uint32_t>(e.page_fields()[f]));
+  const char* text = e.key_block();
+  std::size_t n = byte_sum(e.key_length_word()) + e.key_lengths[2 * key_levels];
+  for (; n >= 8; n -= 8, text += 8) h = mix(h, load_word(text));
+  return mix(h, load_partial_word(text, n) ^ (uint64_t{n} << 59));
+}
+
+index_entry* copy_entry(arena& store, const index_entry& e, std::size_t trailer_bytes) {
+  const std::size_t text_bytes = e.key_offset + e.key_block_size();
+  const std::size_t record_at =
+      (text_bytes + alignof(index_entry) - 1) & ~(alignof(index_entry) - 1);
+  char* place = static_cast<char*>(
+      store.allocate(record_at + sizeof(index_entry) + trailer_bytes, alignof(index_entry)));
+  std::memcpy(place, e.text_block, text_bytes);
+  auto* copy = new (place + record_at) index_entry(e);
+  copy->text_block = reinterpret_cast<const int32_t*>(place);
+  std::memset(record_trailer(copy), 0, trailer_bytes);
+  return copy;
 }
 
 uint16_t keep_input_name(entry_store& store, std::string_view name) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/format.h"
 #include "input/arena.h"
 #include "input/record_table.h"
@@ -74,7 +75,11 @@ struct index_entry {
   // An empty sort key means the level is absent; an empty print key, print the sort key.
   std::string_view sort_key(int level) const { return key_text(2 * level); }
   std::string_view actual_key(int level) const { return key_text(2 * level + 1); }
-  std::string_view encap_text() const { return key_text(2 * key_levels); }
+  std::string_view encap_text() const {
+    // The encapsulator follows the eight key texts.
+    if (!long_keys) return {key_block() + byte_sum(key_length_word()), key_lengths[2 * key_levels]};
+    return key_text(2 * key_levels);
+  }
   std::size_t page_length() const { return key_offset - field_count * sizeof(int32_t); }
   std::string_view page_text() const {
     return {reinterpret_cast<const char*>(text_block + field_count), page_length()};
@@ -95,6 +100,15 @@ struct index_entry {
     return sizeof lengths + total;
   }
 
+  // Whether the record holds the lengths of its texts (none is longer than short_key_max).
+  bool short_texts() const { return !long_keys; }
+
+  // The eight key text lengths of a record that holds them (short_texts()), as one word.
+  uint64_t key_length_word() const {
+    static_assert(2 * key_levels == sizeof(uint64_t), "eight key texts make one word of lengths");
+    return load_word(key_lengths);
+  }
+
  private:
   std::string_view key_text(int k) const {
     std::size_t start = 0;
@@ -109,57 +123,14 @@ struct index_entry {
   }
 };
 
-// Whether n bytes (sizeof(Word) to 2 * sizeof(Word)) at x and y are the same, read as
-// their first and their last word, which may overlap.
-template <class Word>
-bool same_head_and_tail(const char* x, const char* y, std::size_t n) {
-  Word head_x, head_y, tail_x, tail_y;
-  std::memcpy(&head_x, x, sizeof(Word));
-  std::memcpy(&head_y, y, sizeof(Word));
-  std::memcpy(&tail_x, x + n - sizeof(Word), sizeof(Word));
-  std::memcpy(&tail_y, y + n - sizeof(Word), sizeof(Word));
-  return head_x == head_y && tail_x == tail_y;
-}
-
-// Whether n bytes at x and y are the same; up to 16 as two words each.
-inline bool same_bytes(const char* x, const char* y, std::size_t n) {
-  if (n > 16) return std::memcmp(x, y, n) == 0;
-  if (n >= 8) return same_head_and_tail<uint64_t>(x, y, n);
-  if (n >= 4) return same_head_and_tail<uint32_t>(x, y, n);
-  return n == 0 || std::memcmp(x, y, n) == 0;
-}
-
-// The eight key text lengths of a record that holds them (not long_keys), as one word.
-inline uint64_t key_length_word(const index_entry& e) {
-  static_assert(2 * key_levels == sizeof(uint64_t), "eight key texts make one word of lengths");
-  uint64_t word;
-  std::memcpy(&word, e.key_lengths, sizeof word);
-  return word;
-}
-
-// The bytes of the eight key texts whose lengths make the word: its bytes summed in
-// pairs, then the four pair sums by one multiplication.
-inline std::size_t key_text_bytes(uint64_t lengths) {
-  constexpr uint64_t even_bytes = 0x00FF00FF00FF00FFull;
-  const uint64_t pairs = (lengths & even_bytes) + ((lengths >> 8) & even_bytes);
-  return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
-}
-
 // True when the sort and print texts of all four levels of two entries are the same
 // bytes (the encapsulators are not compared).
 inline bool same_key_texts(const index_entry& a, const index_entry& b) {
   if (!a.long_keys && !b.long_keys) {
-    // The eight lengths as one word, then the texts they take.
-    const uint64_t lengths = key_length_word(a);
-    if (lengths != key_length_word(b)) return false;
-    // same_bytes, with texts of 8 to 16 bytes, the most common, tested first: this is
-    // the sort's hottest path.
-    const std::size_t n = key_text_bytes(lengths);
-    const char* x = a.key_block();
-    const char* y = b.key_block();
-    if (n >= 8 && n <= 16) return same_head_and_tail<uint64_t>(x, y, n);
-    if (n >= 4 && n < 8) return same_head_and_tail<uint32_t>(x, y, n);
-    return n == 0 || std::memcmp(x, y, n) == 0;
+    // The eight lengths as one word, then the texts they take (the sort's hottest path).
+    const uint64_t lengths = a.key_length_word();
+    if (lengths != b.key_length_word()) return false;
+    return same_bytes(a.key_block(), b.key_block(), byte_sum(lengths));
   }
   for (int level = 0; level < key_levels; ++level) {
     if (a.sort_key(level) != b.sort_key(level) || a.actual_key(level) != b.actual_key(level)) {
@@ -176,8 +147,56 @@ static_assert(sizeof(index_entry) == 32, "index_entry grew: every entry of an in
 // Asks the processor for an entry's record and the texts stored just before it, ahead
 // of their use (only a hint; the entry is not read).
 inline void prefetch_entry(const index_entry* e) {
-  __builtin_prefetch(e);
-  __builtin_prefetch(reinterpret_cast<const char*>(e) - 64);
+  prefetch(e);
+  prefetch(reinterpret_cast<const char*>(e) - 64);
+}
+
+// The same, and the record's last byte, which may lie in the next cache line (records
+// are not aligned to their size).
+inline void prefetch_whole_entry(const index_entry* e) {
+  prefetch_entry(e);
+  prefetch(reinterpret_cast<const char*>(e) + sizeof(index_entry) - 1);
+}
+
+// Tells, for a run of entries, which have the same key texts as its first one and no
+// encapsulator: same_key_texts, with what is the same for every entry of the run
+// found once.
+class same_keys_run {
+ public:
+  explicit same_keys_run(const index_entry& first)
+      : first_(first),
+        lengths_(first.short_texts() ? first.key_length_word() : 0),
+        key_bytes_(byte_sum(lengths_)) {}
+  // Whether takes() can find any entry: keys whose lengths the record does not hold are
+  // never looked at by the run (the general way compares them).
+  bool usable() const { return first_.short_texts(); }
+  // For a usable run: whether e has the first entry's key texts and no encapsulator.
+  bool takes(const index_entry& e) const {
+    return e.key_lengths[2 * key_levels] == 0 && e.short_texts() &&
+           e.key_length_word() == lengths_ &&
+           same_bytes(e.key_block(), first_.key_block(), key_bytes_);
+  }
+
+ private:
+  const index_entry& first_;
+  uint64_t lengths_;
+  std::size_t key_bytes_;
+};
+
+// For entries with short_texts(): whether two have the same eight key texts, the same
+// encapsulator and the same page fields (everything the order reads of them).
+bool same_texts_and_fields(const index_entry& a, const index_entry& b);
+// A hash of what same_texts_and_fields compares, for an entry with short_texts().
+uint64_t texts_and_fields_hash(const index_entry& e);
+
+// A copy of an entry laid out as the scanner lays out a new one, its texts and then the
+// record, followed by trailer_bytes of zeros for the caller (record_trailer), kept in
+// store. The copy's texts are its own.
+index_entry* copy_entry(arena& store, const index_entry& e, std::size_t trailer_bytes);
+// The bytes right after a record made by copy_entry.
+inline char* record_trailer(index_entry* e) { return reinterpret_cast<char*>(e + 1); }
+inline const char* record_trailer(const index_entry* e) {
+  return reinterpret_cast<const char*>(e + 1);
 }
 
 // The accepted records in input order. Each record is placed in the arena right after

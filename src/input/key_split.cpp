@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytes.h"
 #include "input/licr.h"
 
 namespace idxfmt {
@@ -24,13 +25,6 @@ constexpr char four_level_notice_text[] =
 constexpr std::size_t scratch_inline = 2 * 1024;
 
 enum class field_kind { key, print_text, encapsulator };
-
-// Whether any of the eight bytes of word is c.
-inline bool has_byte(uint64_t word, char c) {
-  constexpr uint64_t ones = 0x0101010101010101u;
-  const uint64_t v = word ^ (ones * static_cast<unsigned char>(c));
-  return ((v - ones) & ~v & (ones << 7)) != 0;
-}
 
 // A field text while splitting: where it starts in the scratch space and how long it is.
 struct field_span {
@@ -79,6 +73,15 @@ struct key_splitter {
   std::array<field_span, key_levels> sort_span{};
   std::array<field_span, key_levels> actual_span{};
   field_span encap_span{};
+  // The bytes that end a plain run in a field: the escape, quote, level, encapsulator
+  // and actual characters.
+  byte_set stops = field_stops(style);
+
+  static byte_set field_stops(const style_params& style) {
+    byte_set stops;
+    for (char c : {style.escape, style.quote, style.level, style.encap, style.actual}) stops.add(c);
+    return stops;
+  }
 
   static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -122,22 +125,8 @@ struct key_splitter {
     for (;;) {
       // A run of plain bytes, none of which can end, reject or quote anything, is copied
       // at once (it cannot outgrow the argument it is taken from).
-      std::size_t plain = pos;
-      // Eight bytes at a time while none of them is one of the five.
-      while (plain + 8 <= arg.size()) {
-        uint64_t word;
-        std::memcpy(&word, arg.data() + plain, 8);
-        if (has_byte(word, escape) || has_byte(word, quote) || has_byte(word, level_char) ||
-            has_byte(word, encap) || has_byte(word, actual)) {
-          break;
-        }
-        plain += 8;
-      }
-      while (plain < arg.size()) {
-        char c = arg[plain];
-        if (c == escape || c == quote || c == level_char || c == encap || c == actual) break;
-        ++plain;
-      }
+      const std::size_t plain = static_cast<std::size_t>(
+          find_first(arg.data() + pos, arg.data() + arg.size(), stops) - arg.data());
       if (plain != pos) {
         std::memcpy(out + used, arg.data() + pos, plain - pos);
         used += plain - pos;

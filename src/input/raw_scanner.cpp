@@ -5,16 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/bytes.h"
 #include "base/task_pool.h"
 
 #include "input/key_split.h"
@@ -95,7 +91,7 @@ struct raw_scanner {
 
   // Bytes that end a plain run inside the first argument: every character with a role
   // there, and the carriage return, which may be the first half of a line end.
-  std::array<bool, 256> first_special{};
+  byte_set first_special;
 
   // The quick way through an ordinary entry line (read_plain_entry): what each byte
   // does inside a first argument. It is taken only when every character with a role
@@ -119,8 +115,8 @@ struct raw_scanner {
   enum page_byte : uint8_t { other_page_byte, digit, ends_page };
   std::array<uint8_t, 256> page_role{};
   bool digits_one_field = false;
-  // No letter, digit or byte from 0x80 up has a role in a first argument.
-  bool alphanumerics_plain = false;
+  // The bytes with a role in a first argument (not plain).
+  byte_set first_stops;
   static constexpr int marks_max = 8;
 
   char keyword_text[keyword_max];
@@ -148,7 +144,7 @@ struct raw_scanner {
         arg_close(static_cast<unsigned char>(s.arg_close)) {
     for (char c : {style.quote, style.escape, style.arg_open, style.arg_close, ' ', '\t', '\n',
                    '\r'}) {
-      first_special[static_cast<unsigned char>(c)] = true;
+      first_special.add(c);
     }
     const std::string& k = style.keyword;
     keyword_plain = !k.empty() && k.size() <= keyword_max && !is_blank(arg_open) &&
@@ -199,13 +195,8 @@ struct raw_scanner {
       page_role[static_cast<unsigned char>(c)] = ends_page;
     }
     digits_one_field = digits_make_one_field(style);
-    alphanumerics_plain = true;
     for (int c = 0; c < 256; ++c) {
-      const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                                (c >= 'A' && c <= 'Z') || c >= 0x80;
-      if (alphanumeric && first_role[static_cast<std::size_t>(c)] != plain) {
-        alphanumerics_plain = false;
-      }
+      if (first_role[static_cast<std::size_t>(c)] != plain) first_stops.add(static_cast<unsigned char>(c));
     }
   }
 
@@ -253,12 +244,6 @@ struct raw_scanner {
       if (release_line < limit) limit = release_line;
     }
     return limit;
-  }
-
-  static uint64_t load_word(const void* at) {
-    uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
   }
 
   // The next byte as text: a carriage return directly followed by a line feed reads as
@@ -349,7 +334,7 @@ struct raw_scanner {
       std::size_t room = first_argument_max - 1 - first_length;
       std::size_t available = static_cast<std::size_t>(end - p);
       const unsigned char* stop = p + (available < room ? available : room);
-      while (run != stop && !first_special[*run]) ++run;
+      run = find_first(run, stop, first_special);
       if (run != p) {
         std::memcpy(first + first_length, p, static_cast<std::size_t>(run - p));
         first_length += static_cast<std::size_t>(run - p);
@@ -474,41 +459,9 @@ struct raw_scanner {
   }
 
   // The first byte from q on (before limit) that is not plain in a first argument, or
-  // limit. Where letters, digits and bytes from 0x80 up have no role (the usual style),
-  // sixteen bytes are looked at together and only the others (blanks, punctuation,
-  // characters with a role) are looked up one by one.
+  // limit.
   const unsigned char* skip_plain(const unsigned char* q, const unsigned char* limit) const {
-#if defined(__SSE2__)
-    // A character with a role right at the start (keys full of commands and braces
-    // have many) needs no more.
-    if (q == limit || first_role[*q] != plain) return q;
-    if (alphanumerics_plain) {
-      const __m128i case_bit = _mm_set1_epi8(0x20);
-      const __m128i small_a = _mm_set1_epi8('a');
-      const __m128i letters_last = _mm_set1_epi8(25);
-      const __m128i zero = _mm_set1_epi8('0');
-      const __m128i digits_last = _mm_set1_epi8(9);
-      while (limit - q >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        // Offsets from 'a' (either case) and from '0', as unsigned bytes: below 26 is
-        // a letter, below 10 a digit.
-        const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, case_bit), small_a);
-        const __m128i digit = _mm_sub_epi8(v, zero);
-        const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, letters_last), letter);
-        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, digits_last), digit);
-        // The high bit of a byte from 0x80 up is its own mark.
-        const auto sure = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is_letter, is_digit), v)));
-        for (unsigned others = ~sure & 0xFFFFu; others != 0; others &= others - 1) {
-          const unsigned char* at = q + std::countr_zero(others);
-          if (first_role[*at] != plain) return at;
-        }
-        q += 16;
-      }
-    }
-#endif
-    while (q != limit && first_role[*q] == plain) ++q;
-    return q;
+    return find_first(q, limit, first_stops);
   }
 
   // Reads, right after the keyword and its opening delimiter, a line of the usual form

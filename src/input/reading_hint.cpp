@@ -3,14 +3,10 @@
 // score); LaTeX's letter forms by their names.
 #include "input/reading_hint.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/bytes.h"
 #include "input/licr.h"
 
 namespace idxfmt {
@@ -87,47 +83,6 @@ double byte_score(code_page cp, uint8_t b) {
 // A Cyrillic letter in Unicode: the Cyrillic block without its signs and combining marks.
 bool cyrillic_letter(uint32_t c) { return c >= 0x400 && c <= 0x4FF && !(c >= 0x482 && c <= 0x489); }
 
-// The place, in memory order, of the first byte of an eight-byte word (loaded with
-// memcpy) whose high bit is set in marks, where marks holds only high bits and is not 0.
-std::size_t first_marked_byte(uint64_t marks) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-  } else {
-    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
-  }
-}
-
-// Whether an eight-byte word (loaded with memcpy) holds four two-byte UTF-8 characters:
-// each a lead byte from 0xC2 to 0xDF followed by a continuation byte.
-bool four_two_byte_characters(uint64_t word) {
-  constexpr bool little = std::endian::native == std::endian::little;
-  // Per character: the lead's top three bits must be 110, the continuation's top two 10,
-  // and the lead's bits 0x1E not all clear (which would make it 0xC0 or 0xC1).
-  constexpr uint64_t top_bits = little ? 0xC0E0C0E0C0E0C0E0u : 0xE0C0E0C0E0C0E0C0u;
-  constexpr uint64_t top_wanted = little ? 0x80C080C080C080C0u : 0xC080C080C080C080u;
-  constexpr uint64_t lead_low = little ? 0x001E001E001E001Eu : 0x1E001E001E001E00u;
-  constexpr uint64_t carry = little ? 0x007F007F007F007Fu : 0x7F007F007F007F00u;
-  constexpr uint64_t carried = little ? 0x0080008000800080u : 0x8000800080008000u;
-  if ((word & top_bits) != top_wanted) return false;
-  return (((word & lead_low) + carry) & carried) == carried;
-}
-
-#if defined(__SSE2__)
-// How many of the eight byte pairs of v, from its start, are two-byte UTF-8 characters:
-// a lead byte from 0xC2 to 0xDF followed by a continuation byte (the lead is the low
-// byte of each 16-bit lane).
-std::size_t leading_two_byte_characters(__m128i v) {
-  // The lead's top three bits must be 110 and the continuation's top two 10; and the
-  // lead's bits 0x1E not all clear, which would make it 0xC0 or 0xC1.
-  const __m128i form = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xC0E0))),
-                                       _mm_set1_epi16(static_cast<short>(0x80C0)));
-  const __m128i overlong =
-      _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(0x001E)), _mm_setzero_si128());
-  const auto valid = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(overlong, form)));
-  return static_cast<std::size_t>(std::countr_zero(~valid)) / 2;
-}
-#endif
-
 }  // namespace
 
 const char* encoding_name(code_page cp) {
@@ -158,56 +113,22 @@ void reading_survey::advance(std::size_t end) {
   bool previous_high = previous_high_;
   bool utf8_cyrillic = utf8_cyrillic_;
   while (pos < end) {
-    // Plain ASCII goes eight bytes at a time, up to the first byte from 0x80 up.
-    const std::size_t ascii_start = pos;
-    while (pos + 8 <= end) {
-      uint64_t word;
-      std::memcpy(&word, data + pos, 8);
-      const uint64_t high = word & 0x8080808080808080ULL;
-      if (high != 0) {
-        pos += first_marked_byte(high);
-        break;
-      }
-      pos += 8;
-    }
-    if (pos != ascii_start) previous_high = false;
+    // A run of plain ASCII at once.
+    const std::size_t ascii = ascii_prefix_length(data + pos, data + end);
+    if (ascii != 0) previous_high = false;
+    pos += ascii;
     if (pos >= end) break;
-    const unsigned char c = data[pos];
-    if (c < 0x80) {
-      previous_high = false;
-      ++pos;
-      continue;
-    }
     if (!previous_high) ++high_runs_;
     previous_high = true;
     // While the text is well-formed UTF-8 the byte counts are not needed; they are
     // made, for the bytes read so far, when the first broken sequence shows up.
     if (utf8_valid_) {
-      // A run of two-byte characters (most alphabets) without the full decoder: four at
-      // a time once a Cyrillic letter has been seen, then one by one.
+      // A run of two-byte characters (most alphabets) without the full decoder: at once
+      // once a Cyrillic letter has been seen, else one by one until one is.
       const std::size_t run_start = pos;
-      if (utf8_cyrillic) {
-#if defined(__SSE2__)
-        // Eight characters at a time, and where the run ends, the characters before it.
-        while (pos + 16 <= end) {
-          const std::size_t characters =
-              leading_two_byte_characters(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos)));
-          pos += 2 * characters;
-          if (characters < 8) break;
-        }
-#endif
-        while (pos + 8 <= end) {
-          uint64_t word;
-          std::memcpy(&word, data + pos, 8);
-          if (!four_two_byte_characters(word)) break;
-          pos += 8;
-        }
-      }
-      while (pos < end && pos + 1 < bytes_.size()) {
-        const unsigned char b0 = data[pos];
-        const unsigned char b1 = data[pos + 1];
-        if (b0 < 0xC2 || b0 > 0xDF || (b1 & 0xC0) != 0x80) break;
-        if (!utf8_cyrillic && cyrillic_letter(((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu))) {
+      if (utf8_cyrillic) pos += two_byte_utf8_prefix_length(data + pos, data + end);
+      while (pos < end && pos + 1 < bytes_.size() && two_byte_utf8_at(data + pos)) {
+        if (!utf8_cyrillic && cyrillic_letter(((data[pos] & 0x1Fu) << 6) | (data[pos + 1] & 0x3Fu))) {
           utf8_cyrillic = true;
         }
         pos += 2;
@@ -228,29 +149,11 @@ void reading_survey::advance(std::size_t end) {
         if (data[k] >= 0x80) ++high_counts_[data[k] - 0x80];
       }
     }
-    // The rest of the run, counted byte by byte: eight bytes are looked at together to
-    // find where the run ends.
+    // The rest of the run, counted byte by byte.
     const std::size_t run_start = pos;
-    std::size_t at = pos;
-    while (at + 8 <= end) {
-      uint64_t word;
-      std::memcpy(&word, data + at, 8);
-      const uint64_t below = ~word & 0x8080808080808080ULL;  // bytes below 0x80
-      if (below == 0) {
-        for (std::size_t k = 0; k < 8; ++k) ++high_counts_[data[at + k] - 0x80];
-        at += 8;
-        continue;
-      }
-      const std::size_t count = first_marked_byte(below);
-      for (std::size_t k = 0; k < count; ++k) ++high_counts_[data[at + k] - 0x80];
-      at += count;
-      break;
-    }
-    while (at < end && data[at] >= 0x80) {
-      ++high_counts_[data[at] - 0x80];
-      ++at;
-    }
-    pos = at;
+    const std::size_t run = high_prefix_length(data + pos, data + end);
+    for (std::size_t k = pos; k < pos + run; ++k) ++high_counts_[data[k] - 0x80];
+    pos += run;
     high_total_ += pos - run_start;
   }
   pos_ = pos;

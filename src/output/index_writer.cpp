@@ -201,18 +201,12 @@ inline int first_difference(const writer_state& w, const index_entry& x, const i
   const style_params& s = w.style;
   w.previous_entry = w.current_entry;
   w.current_entry = &entry;
-  const std::size_t encap_length = entry.key_lengths[2 * key_levels];
-  if (entry.long_keys) {
-    w.current_encap_text = entry.encap_text();
-  } else if (encap_length == 0) {
-    // No encapsulator, the most frequent case: its place need not be found.
-    w.current_encap_text = {};
+  w.current_encap_text = entry.encap_text();
+  if (w.current_encap_text.empty()) {
+    // No encapsulator, the most frequent case.
     w.current_encap = {};
     w.current_marks = {};
     return;
-  } else {
-    // The encapsulator follows the eight key texts.
-    w.current_encap_text = {entry.key_block() + key_text_bytes(key_length_word(entry)), encap_length};
   }
   w.current_encap = w.current_encap_text;
   w.current_marks = range_marks_of(w.current_encap, s.range_open, s.range_close);
@@ -254,15 +248,9 @@ void tick(writer_state& w) {
   }
 }
 
-// The records lie in input order: the ones a few places ahead are asked for early, with
-// the last byte of each record, which may lie in the next cache line (records are not
-// aligned to their size).
+// The records lie in input order: the ones a few places ahead are asked for early.
 inline void prefetch_ahead(index_entry* const* table, std::size_t i, std::size_t to) {
-  if (i + 8 < to) {
-    const index_entry* ahead = table[i + 8];
-    prefetch_entry(ahead);
-    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(index_entry) - 1);
-  }
+  if (i + 8 < to) prefetch_whole_entry(table[i + 8]);
 }
 
 // Writes table[i..to) for as long as each entry only adds a page without encapsulator
@@ -274,24 +262,15 @@ std::size_t write_plain_pages(writer_state& w, index_entry* const* table, std::s
                               std::size_t to) {
   const index_entry* current = w.current_entry;
   const index_entry* previous = w.previous_entry;
-  // Keys whose lengths the record does not hold are never the same texts as keys whose
-  // lengths it does.
-  if (current->long_keys) return i;
-  // The key texts of the run: their eight lengths as one word, and their bytes in all
-  // (same_key_texts, with what is the same for every entry of the run found once).
-  const uint64_t key_lengths = key_length_word(*current);
-  const std::size_t key_bytes = key_text_bytes(key_lengths);
+  const same_keys_run run(*current);
+  if (!run.usable()) return i;
   const bool implicit_ranges = w.options.implicit_ranges;
   std::size_t taken = 0;
   for (; i < to; ++i) {
     prefetch_ahead(table, i, to);
     const index_entry& entry = *table[i];
     if (entry.page_type == duplicate_type) continue;  // neither written nor counted
-    if (entry.key_lengths[2 * key_levels] != 0 || entry.long_keys ||
-        key_length_word(entry) != key_lengths ||
-        !same_bytes(entry.key_block(), current->key_block(), key_bytes)) {
-      break;
-    }
+    if (!run.takes(entry)) break;
     previous = current;
     current = &entry;
     ++taken;

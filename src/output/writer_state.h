@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/options.h"
 #include "base/out_stream.h"
 #include "base/transcript.h"
@@ -100,39 +101,6 @@ class line_text {
   std::size_t chars(const code_page_tables& t, std::size_t end);
 
  private:
-  // Copies n bytes; a short text takes two overlapping loads and stores.
-  static void copy_bytes(char* to, const char* from, std::size_t n) {
-    if (n > 16) {
-      std::memcpy(to, from, n);
-    } else {
-      copy_short(to, from, n);
-    }
-  }
-  // The same for n <= 16.
-  static void copy_short(char* to, const char* from, std::size_t n) {
-    if (n >= 8) {
-      copy_overlapping<uint64_t>(to, from, n);
-    } else if (n >= 4) {
-      copy_overlapping<uint32_t>(to, from, n);
-    } else if (n > 0) {
-      const char first = from[0];
-      const char middle = from[n / 2];
-      const char last = from[n - 1];
-      to[0] = first;
-      to[n / 2] = middle;
-      to[n - 1] = last;
-    }
-  }
-  // n bytes, sizeof(Word) <= n <= 2 * sizeof(Word): the first and the last word.
-  template <class Word>
-  static void copy_overlapping(char* to, const char* from, std::size_t n) {
-    Word head;
-    Word tail;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
-    std::memcpy(to, &head, sizeof head);
-    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
-  }
   // New storage with room for at least more bytes after the line, the line copied
   // into it; capacity_ is its size.
   std::unique_ptr<char[]> larger_storage(std::size_t more);

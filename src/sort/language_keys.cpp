@@ -29,13 +29,10 @@ uint64_t hash_text(std::string_view t) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ t.size();
   std::size_t k = 0;
   for (; k + 8 <= t.size(); k += 8) {
-    uint64_t w;
-    std::memcpy(&w, t.data() + k, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ load_word(t.data() + k)) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   }
-  uint64_t w = 0;
-  std::memcpy(&w, t.data() + k, t.size() - k);
+  const uint64_t w = load_partial_word(t.data() + k, t.size() - k);
   // The last word and the length, then every bit of the word spread over the slot bits.
   h ^= w;
   h ^= h >> 33;
@@ -180,15 +177,7 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
       const index_entry* e = table[k];
       // The copy: the entry's texts, its record right after them (pointing to them),
       // and its ranks right after the record.
-      const std::size_t text_bytes = e->key_offset + e->key_block_size();
-      const std::size_t record_at = (text_bytes + alignof(index_entry) - 1) & ~(alignof(index_entry) - 1);
-      char* place = static_cast<char*>(
-          store.allocate(record_at + sizeof(index_entry) + rank_bytes, alignof(index_entry)));
-      std::memcpy(place, e->text_block, text_bytes);
-      auto* copy = new (place + record_at) index_entry(*e);
-      copy->text_block = reinterpret_cast<const int32_t*>(place);
-      auto* ranks = reinterpret_cast<uint32_t*>(place + record_at + sizeof(index_entry));
-      std::fill(ranks, ranks + 2 * key_levels, 0u);
+      index_entry* copy = copy_entry(store, *e, rank_bytes);  // ranks 0 until numbered
       e = copy;
       for (int t = 0; t < 2 * key_levels; ++t) {
         const int level = t / 2;

@@ -26,7 +26,7 @@ namespace idxfmt {
 // kept right after the entry's record, whose copy make_language_entries lays out with
 // its texts as the scanner does, so that a comparison reads one stretch of memory.
 inline const uint32_t* language_ranks_of(const index_entry* e) {
-  return reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(e) + sizeof(index_entry));
+  return reinterpret_cast<const uint32_t*>(record_trailer(e));
 }
 
 // Replaces every record of the table with a copy that carries its ranks, kept in lasting

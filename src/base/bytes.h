@@ -1,0 +1,293 @@
+// Byte primitives: loading a word, copying and comparing a short text as two words,
+// finding the first byte of a set, the length of an ASCII or a two-byte UTF-8 prefix.
+// Every vector instruction and every word-at-a-time trick of the program lives here;
+// the stages call these by name and never read bytes as words themselves.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace idxfmt {
+
+// ---- Words ----
+
+// The eight bytes at at, in the processor's byte order (at needs no alignment).
+inline uint64_t load_word(const void* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// The n bytes at at (n < 8) as the first bytes of a word whose other bytes are zero.
+inline uint64_t load_partial_word(const void* at, std::size_t n) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, n);
+  return word;
+}
+
+// The sum of the eight bytes of a word: the bytes summed in pairs, then the four pair
+// sums by one multiplication.
+inline std::size_t byte_sum(uint64_t word) {
+  constexpr uint64_t even_bytes = 0x00FF00FF00FF00FFull;
+  const uint64_t pairs = (word & even_bytes) + ((word >> 8) & even_bytes);
+  return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
+}
+
+// Asks the processor for the cache line that holds at, ahead of its use (only a hint:
+// nothing is read).
+inline void prefetch(const void* at) { __builtin_prefetch(at); }
+
+// ---- Short texts ----
+
+namespace bytes_detail {
+
+// n bytes (sizeof(Word) to 2 * sizeof(Word)) read as their first and their last word,
+// which may overlap.
+template <class Word>
+inline bool same_head_and_tail(const char* x, const char* y, std::size_t n) {
+  Word head_x, head_y, tail_x, tail_y;
+  std::memcpy(&head_x, x, sizeof(Word));
+  std::memcpy(&head_y, y, sizeof(Word));
+  std::memcpy(&tail_x, x + n - sizeof(Word), sizeof(Word));
+  std::memcpy(&tail_y, y + n - sizeof(Word), sizeof(Word));
+  return head_x == head_y && tail_x == tail_y;
+}
+
+template <class Word>
+inline void copy_head_and_tail(char* to, const char* from, std::size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+}  // namespace bytes_detail
+
+// Whether the n bytes at x and y are the same. Up to 16 bytes are read as two words
+// each, texts of 8 to 16 bytes (the most common keys) tested first.
+inline bool same_bytes(const char* x, const char* y, std::size_t n) {
+  if (n >= 8 && n <= 16) return bytes_detail::same_head_and_tail<uint64_t>(x, y, n);
+  if (n >= 4 && n < 8) return bytes_detail::same_head_and_tail<uint32_t>(x, y, n);
+  return n == 0 || std::memcmp(x, y, n) == 0;
+}
+
+// Copies n bytes (at most 16) from from to to, which may not overlap: two words, which
+// may overlap each other, from 4 bytes up; below that the first, middle and last byte.
+// Exactly the n bytes at to are written.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    bytes_detail::copy_head_and_tail<uint64_t>(to, from, n);
+  } else if (n >= 4) {
+    bytes_detail::copy_head_and_tail<uint32_t>(to, from, n);
+  } else if (n > 0) {
+    const char first = from[0];
+    const char middle = from[n / 2];
+    const char last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
+
+// Copies n bytes; a short text as copy_short does.
+inline void copy_bytes(char* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else {
+    copy_short(to, from, n);
+  }
+}
+
+// Copies the 16 bytes at from as two words, for a text of at most 16 bytes whose
+// following bytes may be read and whose copy may be followed by 16 bytes of scrap
+// (written over by what comes next).
+inline void copy_16_bytes(char* to, const char* from) {
+  const uint64_t head = load_word(from);
+  const uint64_t tail = load_word(from + 8);
+  std::memcpy(to, &head, 8);
+  std::memcpy(to + 8, &tail, 8);
+}
+
+// ---- Byte sets ----
+
+// A set of byte values, looked up in a 256-entry table. find_first finds its first
+// member in a text; when no letter, digit or byte from 0x80 up is a member (the usual
+// case for the characters that have a role in a text), sixteen bytes are looked at
+// together and only the others are looked up one by one.
+class byte_set {
+ public:
+  constexpr byte_set() = default;
+  constexpr void add(unsigned char c) {
+    member_[c] = 1;
+    if (alphanumeric(c)) skips_alphanumerics_ = false;
+  }
+  constexpr void add(char c) { add(static_cast<unsigned char>(c)); }
+  constexpr bool contains(unsigned char c) const { return member_[c] != 0; }
+  constexpr bool contains(char c) const { return contains(static_cast<unsigned char>(c)); }
+  // No letter, digit or byte from 0x80 up is a member.
+  constexpr bool skips_alphanumerics() const { return skips_alphanumerics_; }
+
+  static constexpr bool alphanumeric(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+  }
+
+ private:
+  uint8_t member_[256] = {};
+  bool skips_alphanumerics_ = true;
+};
+
+// The first byte in [begin, end) that is in set, or end, byte by byte (the meaning of
+// find_first, which must give the same answer).
+inline const unsigned char* find_first_bytewise(const unsigned char* begin,
+                                                const unsigned char* end, const byte_set& set) {
+  while (begin != end && !set.contains(*begin)) ++begin;
+  return begin;
+}
+
+// The first byte in [begin, end) that is in set, or end.
+inline const unsigned char* find_first(const unsigned char* begin, const unsigned char* end,
+                                       const byte_set& set) {
+#if defined(__SSE2__)
+  // A member right at the start (keys full of commands and braces have many) needs no
+  // more.
+  if (begin == end || set.contains(*begin)) return begin;
+  if (set.skips_alphanumerics()) {
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    const __m128i small_a = _mm_set1_epi8('a');
+    const __m128i letters_last = _mm_set1_epi8(25);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i digits_last = _mm_set1_epi8(9);
+    while (end - begin >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+      // Offsets from 'a' (either case) and from '0', as unsigned bytes: below 26 is a
+      // letter, below 10 a digit.
+      const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, case_bit), small_a);
+      const __m128i digit = _mm_sub_epi8(v, zero);
+      const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, letters_last), letter);
+      const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, digits_last), digit);
+      // The high bit of a byte from 0x80 up is its own mark.
+      const auto sure = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is_letter, is_digit), v)));
+      for (unsigned others = ~sure & 0xFFFFu; others != 0; others &= others - 1) {
+        const unsigned char* at = begin + std::countr_zero(others);
+        if (set.contains(*at)) return at;
+      }
+      begin += 16;
+    }
+  }
+#endif
+  return find_first_bytewise(begin, end, set);
+}
+
+inline const char* find_first(const char* begin, const char* end, const byte_set& set) {
+  const auto* b = reinterpret_cast<const unsigned char*>(begin);
+  const auto* e = reinterpret_cast<const unsigned char*>(end);
+  return begin + (find_first(b, e, set) - b);
+}
+
+// ---- Prefixes ----
+
+namespace bytes_detail {
+
+// The place of the first byte of a word (loaded with load_word) whose high bit is set
+// in marks (not zero), counted in text order.
+inline std::size_t first_marked_byte(uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
+  }
+}
+
+constexpr uint64_t high_bits = 0x8080808080808080ull;
+
+}  // namespace bytes_detail
+
+// How many bytes from begin (before end) are ASCII, below 0x80.
+inline std::size_t ascii_prefix_length(const unsigned char* begin, const unsigned char* end) {
+  const unsigned char* p = begin;
+  while (end - p >= 8) {
+    const uint64_t high = load_word(p) & bytes_detail::high_bits;
+    if (high != 0) return static_cast<std::size_t>(p - begin) + bytes_detail::first_marked_byte(high);
+    p += 8;
+  }
+  while (p != end && *p < 0x80) ++p;
+  return static_cast<std::size_t>(p - begin);
+}
+
+// How many bytes from begin (before end) are from 0x80 up.
+inline std::size_t high_prefix_length(const unsigned char* begin, const unsigned char* end) {
+  const unsigned char* p = begin;
+  while (end - p >= 8) {
+    const uint64_t below = ~load_word(p) & bytes_detail::high_bits;  // bytes below 0x80
+    if (below != 0) return static_cast<std::size_t>(p - begin) + bytes_detail::first_marked_byte(below);
+    p += 8;
+  }
+  while (p != end && *p >= 0x80) ++p;
+  return static_cast<std::size_t>(p - begin);
+}
+
+// Whether the two bytes at p make a two-byte UTF-8 character: a lead byte from 0xC2 to
+// 0xDF followed by a continuation byte.
+inline bool two_byte_utf8_at(const unsigned char* p) {
+  return p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80;
+}
+
+namespace bytes_detail {
+
+// Whether an eight-byte word (loaded with load_word) holds four two-byte UTF-8
+// characters.
+inline bool four_two_byte_characters(uint64_t word) {
+  constexpr bool little = std::endian::native == std::endian::little;
+  // Per character: the lead's top three bits must be 110, the continuation's top two 10,
+  // and the lead's bits 0x1E not all clear (which would make it 0xC0 or 0xC1).
+  constexpr uint64_t top_bits = little ? 0xC0E0C0E0C0E0C0E0u : 0xE0C0E0C0E0C0E0C0u;
+  constexpr uint64_t top_wanted = little ? 0x80C080C080C080C0u : 0xC080C080C080C080u;
+  constexpr uint64_t lead_low = little ? 0x001E001E001E001Eu : 0x1E001E001E001E00u;
+  constexpr uint64_t carry = little ? 0x007F007F007F007Fu : 0x7F007F007F007F00u;
+  constexpr uint64_t carried = little ? 0x0080008000800080u : 0x8000800080008000u;
+  if ((word & top_bits) != top_wanted) return false;
+  return (((word & lead_low) + carry) & carried) == carried;
+}
+
+#if defined(__SSE2__)
+// How many of the eight byte pairs of v, from its start, are two-byte UTF-8 characters
+// (the lead is the low byte of each 16-bit lane).
+inline std::size_t leading_two_byte_characters(__m128i v) {
+  const __m128i form = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xC0E0))),
+                                       _mm_set1_epi16(static_cast<short>(0x80C0)));
+  const __m128i overlong =
+      _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(0x001E)), _mm_setzero_si128());
+  const auto valid = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(overlong, form)));
+  return static_cast<std::size_t>(std::countr_zero(~valid)) / 2;
+}
+#endif
+
+}  // namespace bytes_detail
+
+// How many bytes from begin (before end) are whole two-byte UTF-8 characters, one
+// after the other (an even number).
+inline std::size_t two_byte_utf8_prefix_length(const unsigned char* begin,
+                                               const unsigned char* end) {
+  const unsigned char* p = begin;
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const std::size_t characters = bytes_detail::leading_two_byte_characters(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    p += 2 * characters;
+    if (characters < 8) return static_cast<std::size_t>(p - begin);
+  }
+#endif
+  while (end - p >= 8 && bytes_detail::four_two_byte_characters(load_word(p))) p += 8;
+  while (end - p >= 2 && two_byte_utf8_at(p)) p += 2;
+  return static_cast<std::size_t>(p - begin);
+}
+
+}  // namespace idxfmt
