@@ -1,9 +1,41 @@
 // Formatting of message texts: the small printf subset the program's messages use.
 #include "base/format.h"
 
-#include <charconv>
+#include <cstring>
 
 namespace idxfmt {
+
+// The digits are made two at a time from the last into a buffer, and the 20 bytes that
+// end there copied at once.
+char* put_decimal(char* at, int64_t n) {
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  uint64_t v = static_cast<uint64_t>(n);
+  if (n < 0) {
+    *at++ = '-';
+    v = 0 - v;
+  }
+  char digits[40] = {};
+  char* const end = digits + 20;
+  char* p = end;
+  while (v >= 100) {
+    const uint64_t rest = v / 100;
+    p -= 2;
+    std::memcpy(p, pairs + 2 * (v - 100 * rest), 2);
+    v = rest;
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, pairs + 2 * v, 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  std::memcpy(at, p, 20);
+  return at + (end - p);
+}
+
 
 std::string format_message(std::string_view fmt, const format_arg* args, std::size_t count) {
   std::string out;
@@ -43,9 +75,8 @@ std::string format_message(std::string_view fmt, const format_arg* args, std::si
         if (conversion == 'c') {
           out.push_back(static_cast<char>(a.i));
         } else {
-          char digits[24];
-          const auto written = std::to_chars(digits, digits + sizeof digits, a.i);
-          out.append(digits, written.ptr);
+          char digits[decimal_room];
+          out.append(digits, put_decimal(digits, a.i));
         }
         break;
     }

@@ -25,6 +25,12 @@ struct format_arg {
   format_arg(T v) : kind(integer), i(static_cast<long long>(v)) {}
 };
 
+// The bytes put_decimal may write: a sign and 20 digits.
+inline constexpr std::size_t decimal_room = 21;
+// Writes n in decimal at at, which has room for decimal_room bytes; returns the end of
+// the number.
+char* put_decimal(char* at, int64_t n);
+
 std::string format_message(std::string_view fmt, const format_arg* args, std::size_t count);
 
 template <class... Args>

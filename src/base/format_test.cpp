@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace idxfmt {
 namespace {
@@ -38,6 +41,32 @@ TEST(Format, EdgesOfTheFormatText) {
   EXPECT_EQ(format("%ld|", 8), "8|");
   // Arguments beyond the conversions are not written.
   EXPECT_EQ(format("%s.", "a", "b"), "a.");
+}
+
+}  // namespace
+}  // namespace idxfmt
+
+namespace idxfmt {
+namespace {
+
+// put_decimal, the one number writer of messages and warning heads: every number of
+// digits, both signs, each power of ten and its neighbours, and the ends of the range,
+// against the decimal text the standard library makes.
+TEST(Format, PutDecimalWritesEveryWidth) {
+  std::vector<int64_t> cases = {0, 1, -1, 9, 10, 99, 100, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (int64_t p = 10; p <= INT64_MAX / 10; p *= 10) {
+    for (int64_t v : {p - 1, p, p + 1}) {
+      cases.push_back(v);
+      cases.push_back(-v);
+    }
+  }
+  for (int64_t v : cases) {
+    char buffer[decimal_room + 4];
+    std::memset(buffer, '#', sizeof buffer);
+    const char* end = put_decimal(buffer, v);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), std::to_string(v));
+    EXPECT_EQ(buffer[decimal_room], '#') << "wrote past its room for " << v;
+  }
 }
 
 }  // namespace

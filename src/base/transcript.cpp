@@ -41,42 +41,10 @@ void style_error(diagnostics& d, std::string_view style_file, int64_t style_line
 namespace {
 
 // The head of a warning is put together in place: texts copied, numbers written by
-// to_chars, no intermediate strings.
+// put_decimal, no intermediate strings.
 char* put_text(char* at, std::string_view text) {
   if (!text.empty()) std::memcpy(at, text.data(), text.size());
   return at + text.size();
-}
-
-// Writes n in decimal at at, which has room for 20 bytes; returns the end. The digits
-// are made two at a time from the last into a buffer, and the 20 bytes that end there
-// copied at once.
-char* put_decimal(char* at, int64_t n) {
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  uint64_t v = static_cast<uint64_t>(n);
-  if (n < 0) {
-    *at++ = '-';
-    v = 0 - v;
-  }
-  char digits[40] = {};
-  char* const end = digits + 20;
-  char* p = end;
-  while (v >= 100) {
-    const uint64_t rest = v / 100;
-    p -= 2;
-    std::memcpy(p, pairs + 2 * (v - 100 * rest), 2);
-    v = rest;
-  }
-  if (v >= 10) {
-    p -= 2;
-    std::memcpy(p, pairs + 2 * v, 2);
-  } else {
-    *--p = static_cast<char>('0' + v);
-  }
-  std::memcpy(at, p, 20);
-  return at + (end - p);
 }
 
 }  // namespace
