@@ -306,7 +306,9 @@ void write_entries(writer_state& w, index_entry* const* table, std::size_t from,
     if (entry.page_type == duplicate_type) continue;  // neither written nor counted
     process_entry(w, entry);
     tick(w);
-    if (!w.in_explicit_range && w.pending_encap.empty()) i = write_plain_pages(w, table, i, to);
+    if (!w.in_explicit_range && w.pending_encap.empty() && w.options.tuning.plain_page_runs) {
+      i = write_plain_pages(w, table, i, to);
+    }
   }
 }
 
