@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The committed -utf8 tables are what the generator makes from this machine's ICU:
+# A committed Unicode table (the -utf8 tables, --licr's precomposed letters) is what its
+# generator makes from this machine's ICU:
 #   unicode_data_current.sh GENERATOR COMMITTED_FILE
 # Exits 77 (skipped) when this ICU carries another Unicode version than the tables.
 set -euo pipefail
@@ -14,7 +15,7 @@ if [ "$(version "$fresh")" != "$(version "$committed")" ]; then
   exit 77
 fi
 if ! cmp -s "$fresh" "$committed"; then
-  echo "src/charset/unicode_data.cpp is not what unicode_data_gen.cpp makes; regenerate it:"
+  echo "$committed is not what $(basename "$gen") makes; regenerate it:"
   diff "$committed" "$fresh" | head -20
   exit 1
 fi
