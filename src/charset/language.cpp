@@ -164,15 +164,16 @@ language_order::language_order(std::string_view tag) : tag_(tag) {
                           std::strcmp(language, "root") == 0;
 
   status = U_ZERO_ERROR;
-  UCollator* collator = ucol_open(id, &status);
+  // Closed again if the tag turns out unusable.
+  std::unique_ptr<UCollator, void (*)(UCollator*)> collator(ucol_open(id, &status), ucol_close);
   if (U_FAILURE(status) || collator == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);
-  collator_ = collator;
   status = U_ZERO_ERROR;
-  const char* valid = ucol_getLocaleByType(collator, ULOC_VALID_LOCALE, &status);
+  const char* valid = ucol_getLocaleByType(collator.get(), ULOC_VALID_LOCALE, &status);
   const std::string valid_base = U_SUCCESS(status) && valid != nullptr ? base_name_of(valid) : "";
   if (!root_asked && (valid_base.empty() || valid_base == "root")) {
     fatal_stop("Unknown language tag %s.\n", tag_text);
   }
+  collator_ = collator.release();
   used_ = valid_base.empty() || valid_base == "root" ? "und" : language_tag_of(valid_base.c_str());
   fallback_ = !root_asked && valid_base != base_name_of(id);
 }
@@ -189,7 +190,10 @@ void language_order::build_alphabet() {
   UErrorCode status = U_ZERO_ERROR;
   UCollator* for_index = ucol_clone(collator, &status);
   auto* rule_based = dynamic_cast<icu::RuleBasedCollator*>(icu::Collator::fromUCollator(for_index));
-  if (U_FAILURE(status) || rule_based == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);
+  if (U_FAILURE(status) || rule_based == nullptr) {
+    if (for_index != nullptr) ucol_close(for_index);
+    fatal_stop("Unknown language tag %s.\n", tag_text);
+  }
   icu::AlphabeticIndex alphabet(rule_based, status);
   alphabet.addLabels(icu::Locale(locale_id_.c_str()), status);
   // The letters of the language's alphabet that its order files on their own are
