@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -77,42 +78,65 @@ struct piece_refs {
   // The shard of each reference in entry order, so that the numbers can be written
   // back entry by entry.
   std::vector<uint8_t> order;
+  void clear() {
+    for (auto& shard : shards) shard.clear();
+    order.clear();
+  }
 };
 
-// The distinct texts of one shard: each text's first reference, the texts copied
-// side by side (so that collating them reads them in order), and where each begins.
+// A text's number while the shards are still being filled: its shard in the low byte,
+// above it its number in the shard plus one (0 is the empty text).
+inline constexpr uint32_t shard_bits = 8;
+inline constexpr uint32_t in_shard_max = (uint32_t{1} << (32 - shard_bits)) - 2;
+
+// The distinct texts of one shard met so far: each text's first reference, the texts
+// copied side by side (so that collating them reads them in order), where each begins,
+// and the table that finds them.
 struct shard_texts {
   std::vector<text_ref> first;
   std::string bytes;
   std::vector<std::size_t> starts;
+  // A slot holds a text's number in the shard plus one beside the low half of its hash.
+  std::vector<uint64_t> slots = std::vector<uint64_t>(64, 0);
+
+  void grow() {
+    std::vector<uint64_t> bigger(slots.size() * 2, 0);
+    const std::size_t mask = bigger.size() - 1;
+    for (uint64_t slot : slots) {
+      if (slot == 0) continue;
+      const text_ref& r = first[(slot >> 32) - 1];
+      std::size_t i = (r.hash >> 20) & mask;
+      while (bigger[i] != 0) i = (i + 1) & mask;
+      bigger[i] = slot;
+    }
+    slots = std::move(bigger);
+  }
 };
 
-// Numbers the distinct texts of one shard from 0 in the order they are met (piece by
-// piece), writing each reference's number into it.
-void number_shard(std::vector<piece_refs>& pieces, std::size_t shard, shard_texts& out) {
-  std::size_t count = 0;
-  for (const piece_refs& p : pieces) count += p.shards[shard].size();
-  std::size_t size = 64;
-  while (size < count * 2) size <<= 1;
-  // A slot holds a text's number plus one beside the low half of its hash.
-  std::vector<uint64_t> slots(size, 0);
-  const std::size_t mask = size - 1;
-  for (piece_refs& p : pieces) {
-    for (text_ref& r : p.shards[shard]) {
+// Numbers the texts of one shard that a batch of pieces refers to, going on from the
+// texts of the batches before: each reference gets its text's shard code.
+void number_shard(std::vector<piece_refs>& pieces, std::size_t pieces_used, std::size_t shard,
+                  shard_texts& out) {
+  for (std::size_t p = 0; p < pieces_used; ++p) {
+    for (text_ref& r : pieces[p].shards[shard]) {
+      if ((out.first.size() + 1) * 2 > out.slots.size()) out.grow();
+      const std::size_t mask = out.slots.size() - 1;
       const uint64_t tag = r.hash & 0xFFFFFFFFu;
       for (std::size_t i = (r.hash >> 20) & mask;; i = (i + 1) & mask) {
-        const uint64_t slot = slots[i];
+        const uint64_t slot = out.slots[i];
         if (slot == 0) {
-          r.id = static_cast<uint32_t>(out.first.size());
+          if (out.first.size() >= in_shard_max) throw std::bad_alloc();
+          const auto number = static_cast<uint32_t>(out.first.size());
           out.first.push_back(r);
           out.starts.push_back(out.bytes.size());
           out.bytes.append(r.data, r.size);
-          slots[i] = (uint64_t{r.id} + 1) << 32 | tag;
+          out.slots[i] = (uint64_t{number} + 1) << 32 | tag;
+          r.id = (number + 1) << shard_bits | static_cast<uint32_t>(shard);
           break;
         }
-        const auto id = static_cast<uint32_t>((slot >> 32) - 1);
-        if ((slot & 0xFFFFFFFFu) == tag && same_text(out.first[id], r)) {
-          r.id = id;
+        const auto number = static_cast<uint32_t>((slot >> 32) - 1);
+        if ((slot & 0xFFFFFFFFu) == tag && same_text(out.first[number], r)) {
+          r.id = (number + 1) << shard_bits | static_cast<uint32_t>(shard);
           break;
         }
       }
@@ -154,25 +178,30 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
   }
 
   // Every entry's copy, and a reference to each of its key texts with the text's hash,
-  // made piece by piece, each piece's references kept by shard.
-  const std::size_t piece_count = pool ? static_cast<std::size_t>(pool->threads()) * 4 : 1;
-  const std::size_t per_piece = (count + piece_count - 1) / piece_count;
-  std::vector<piece_refs> pieces(piece_count);
-  for (std::size_t p = 0; p < piece_count; ++p) {
+  // made in batches of pieces, each piece's references kept by shard; the shards number
+  // the batch's texts, and the entries keep their texts' shard codes where their ranks go.
+  // Only one batch's references are held at a time.
+  const std::size_t threads = pool ? static_cast<std::size_t>(pool->threads()) : 1;
+  // Large batches, so that each shard's table is met a few times only.
+  const std::size_t piece_entries = threads > 1 ? std::size_t{1} << 16 : std::size_t{1} << 18;
+  std::vector<piece_refs> pieces(threads);
+  lasting.push_back(std::make_unique<arena>());
+  arena* store_one = lasting.back().get();
+  std::vector<arena*> stores(threads, store_one);
+  for (std::size_t p = 1; p < threads; ++p) {
     lasting.push_back(std::make_unique<arena>());
-    // Many arenas filled at once, each with a few megabytes.
-    if (piece_count > 1) lasting.back()->use_huge_pages(false);
+    stores[p] = lasting.back().get();
   }
-  const std::size_t first_store = lasting.size() - piece_count;
-  auto gather = [&](std::size_t p) {
-    arena& store = *lasting[first_store + p];
+  if (threads > 1) {
+    // Several arenas filled at once, each with some megabytes.
+    for (arena* a : stores) a->use_huge_pages(false);
+  }
+  std::vector<shard_texts> shards(shard_count);
+  auto gather = [&](std::size_t p, std::size_t from, std::size_t to) {
+    arena& store = *stores[p];
     piece_refs& out = pieces[p];
     std::string scratch;
-    const std::size_t from = std::min(count, p * per_piece);
-    const std::size_t to = std::min(count, from + per_piece);
-    // About two texts an entry, spread evenly over the shards.
-    for (auto& shard : out.shards) shard.reserve((to - from) / (shard_count / 2) + 16);
-    out.order.reserve((to - from) * 2);
+    out.clear();
     for (std::size_t k = from; k < to; ++k) {
       const index_entry* e = table[k];
       // The copy: the entry's texts, its record right after them (pointing to them),
@@ -201,19 +230,37 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
       table[k] = copy;
     }
   };
-  if (pool) {
-    for (std::size_t p = 0; p < piece_count; ++p) pool->submit([&gather, p] { gather(p); });
-    pool->wait();
-  } else {
-    gather(0);
+  auto write_back = [&](std::size_t p) {
+    piece_refs& piece = pieces[p];
+    std::array<std::size_t, shard_count> next{};
+    for (const uint8_t sh : piece.order) {
+      const text_ref& r = piece.shards[sh][next[sh]++];
+      auto* ranks = const_cast<uint32_t*>(language_ranks_of(table[r.place / (2 * key_levels)]));
+      ranks[r.place % (2 * key_levels)] = r.id;
+    }
+  };
+  for (std::size_t batch = 0; batch < count; batch += threads * piece_entries) {
+    const std::size_t used = std::min(threads, (count - batch + piece_entries - 1) / piece_entries);
+    auto run_pieces = [&](auto&& work) {
+      if (used == 1) {
+        work(0);
+        return;
+      }
+      for (std::size_t p = 0; p < used; ++p) pool->submit([&work, p] { work(p); });
+      pool->wait();
+    };
+    run_pieces([&](std::size_t p) {
+      const std::size_t from = batch + p * piece_entries;
+      gather(p, from, std::min(count, from + piece_entries));
+    });
+    in_pieces(used > 1 ? pool.get() : nullptr, shard_count, [&](std::size_t from, std::size_t to) {
+      for (std::size_t sh = from; sh < to; ++sh) number_shard(pieces, used, sh, shards[sh]);
+    });
+    run_pieces(write_back);
   }
+  pieces = std::vector<piece_refs>();
 
-  // Each shard's distinct texts numbered, then all of them numbered from 1 in shard
-  // order; every entry's ranks hold its texts' numbers until the ranks are known.
-  std::vector<shard_texts> shards(shard_count);
-  in_pieces(pool.get(), shard_count, [&](std::size_t from, std::size_t to) {
-    for (std::size_t sh = from; sh < to; ++sh) number_shard(pieces, sh, shards[sh]);
-  });
+  // All distinct texts numbered from 1 in shard order.
   std::vector<std::string_view> distinct_text(1);
   std::array<std::size_t, shard_count> shard_first{};
   for (std::size_t sh = 0; sh < shard_count; ++sh) {
@@ -224,19 +271,13 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
     }
     st.first = std::vector<text_ref>();
     st.starts = std::vector<std::size_t>();
+    st.slots = std::vector<uint64_t>();
   }
-  in_pieces(pool.get(), piece_count, [&](std::size_t from, std::size_t to) {
-    for (std::size_t p = from; p < to; ++p) {
-      piece_refs& piece = pieces[p];
-      std::array<std::size_t, shard_count> next{};
-      for (const uint8_t sh : piece.order) {
-        const text_ref& r = piece.shards[sh][next[sh]++];
-        auto* ranks = const_cast<uint32_t*>(language_ranks_of(table[r.place / (2 * key_levels)]));
-        ranks[r.place % (2 * key_levels)] = static_cast<uint32_t>(shard_first[sh] + r.id);
-      }
-      piece = piece_refs();
-    }
-  });
+  // A shard code's number among all texts.
+  auto number_of = [&shard_first](uint32_t code) -> uint32_t {
+    if (code == 0) return 0;
+    return static_cast<uint32_t>(shard_first[code & ((1u << shard_bits) - 1)] + (code >> shard_bits) - 1);
+  };
   // Each distinct text collated once, and its bucket found.
   const std::size_t distinct = distinct_text.size();
   std::vector<std::string_view> keys(distinct);
@@ -310,7 +351,7 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
   in_pieces(pool.get(), count, [&](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) {
       auto* ranks = const_cast<uint32_t*>(language_ranks_of(table[k]));
-      for (int t = 0; t < 2 * key_levels; ++t) ranks[t] = rank_of[ranks[t]];
+      for (int t = 0; t < 2 * key_levels; ++t) ranks[t] = rank_of[number_of(ranks[t])];
     }
   });
 }
