@@ -609,7 +609,7 @@ struct raw_scanner {
     }
     texts.readable_from = reinterpret_cast<const char*>(arg);
     texts.readable_to = reinterpret_cast<const char*>(end);
-    if (options.licr == nullptr) {
+    if (options.licr == nullptr && !options.utf8) {
       store_entry(store, texts, page_text, parsed, options.utf8, false, input_index, line);
     } else {
       store_split_entry(options, store, texts, page_text, parsed, input_index, line);
