@@ -31,14 +31,11 @@ bool changing(uint32_t c) {
 
 // The characters below U+0800 (one and two bytes in UTF-8), looked up by value.
 constexpr uint32_t table_size = 0x800;
-const std::array<bool, table_size>& two_byte_table() {
-  static const std::array<bool, table_size> table = [] {
-    std::array<bool, table_size> t{};
-    for (uint32_t c = 0; c < table_size; ++c) t[c] = changing(c);
-    return t;
-  }();
-  return table;
-}
+const std::array<bool, table_size> two_byte_table = [] {
+  std::array<bool, table_size> t{};
+  for (uint32_t c = 0; c < table_size; ++c) t[c] = changing(c);
+  return t;
+}();
 
 const icu::Normalizer2& normalizer(bool compatibility) {
   UErrorCode err = U_ZERO_ERROR;
@@ -114,14 +111,13 @@ bool form_of(std::string_view text, std::string& out, bool compatibility) {
 }  // namespace
 
 bool normal_form_char(uint32_t c) {
-  if (c < table_size) return two_byte_table()[c];
+  if (c < table_size) return two_byte_table[c];
   return changing(c);
 }
 
 bool needs_normal_form(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const std::array<bool, table_size>& table = two_byte_table();
   std::size_t pos = 0;
   while (pos < n) {
     if (n - pos >= 8) {
@@ -135,8 +131,11 @@ bool needs_normal_form(std::string_view text) {
     const unsigned char b = p[pos];
     if (b < 0x80) {
       ++pos;
+    } else if ((b & 0xFE) == 0xD0 && pos + 1 < n && (p[pos + 1] & 0xC0) == 0x80) {
+      // U+0400..U+047F, the Cyrillic letters: none of them changes.
+      pos += 2;
     } else if (b >= 0xC2 && b <= 0xDF && pos + 1 < n && (p[pos + 1] & 0xC0) == 0x80) {
-      if (table[((b & 0x1Fu) << 6) | (p[pos + 1] & 0x3Fu)]) return true;
+      if (two_byte_table[((b & 0x1Fu) << 6) | (p[pos + 1] & 0x3Fu)]) return true;
       pos += 2;
     } else {
       const utf8_char ch = decode_utf8(text, pos);
