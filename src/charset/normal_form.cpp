@@ -150,6 +150,11 @@ bool compatibility_form(std::string_view text, std::string& out) { return form_o
 
 bool canonical_form(std::string_view text, std::string& out) { return form_of(text, out, false); }
 
+uint32_t compose_pair(uint32_t base, uint32_t mark) {
+  const UChar32 c = normalizer(false).composePair(static_cast<UChar32>(base), static_cast<UChar32>(mark));
+  return c < 0 ? 0 : static_cast<uint32_t>(c);
+}
+
 bool is_mark_char(uint32_t c) {
   return c < lone_byte_base && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
 }

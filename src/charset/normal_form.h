@@ -31,6 +31,9 @@ bool compatibility_form(std::string_view text, std::string& out);
 // compatibility_form.
 bool canonical_form(std::string_view text, std::string& out);
 
+// The character that a base character and a combining mark compose canonically, or 0.
+uint32_t compose_pair(uint32_t base, uint32_t mark);
+
 // A combining mark (general category M): a key beginning with one is a symbol key.
 bool is_mark_char(uint32_t c);
 

@@ -224,8 +224,9 @@ TEST(Licr, EverySpellingDecodesInEachCharacterSet) {
       {"\\oo", kept, kept}, {"\\item", kept, kept}, {"\\ssx", kept, kept},
       {"\\\\cyra", kept, kept},          // a line break, then the word cyra
       {"\\IeC {\\textbf x}", kept, kept}, {"\\textit{x}", kept, kept},
-      // An accent over a letter it does not take stays; the letter is decoded.
-      {"\\'\\cyra", "\\'а", "\\'\xE0"}, {"\\'\\ss", "\\'ß", "\\'ss"},
+      // An accent over a letter it does not take stays; the letter is decoded. Over a
+      // Cyrillic letter, UTF-8 writes the letter and the combining accent (a stress mark).
+      {"\\'\\cyra", "а\xCC\x81", "\\'\xE0"}, {"\\'\\ss", "\\'ß", "\\'ss"},
   };
   const licr_letters utf8 = licr_letters_for(builtin_tables(code_page::utf8));
   const licr_letters win = licr_letters_for(builtin_tables(code_page::win));
