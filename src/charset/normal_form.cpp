@@ -155,8 +155,9 @@ uint32_t compose_pair(uint32_t base, uint32_t mark) {
   return c < 0 ? 0 : static_cast<uint32_t>(c);
 }
 
-bool is_mark_char(uint32_t c) {
-  return c < lone_byte_base && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+bool is_mark_or_ignorable(uint32_t c) {
+  return c < lone_byte_base &&
+         ((U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0 || ignorable(c));
 }
 
 }  // namespace idxfmt

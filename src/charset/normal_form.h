@@ -34,7 +34,8 @@ bool canonical_form(std::string_view text, std::string& out);
 // The character that a base character and a combining mark compose canonically, or 0.
 uint32_t compose_pair(uint32_t base, uint32_t mark);
 
-// A combining mark (general category M): a key beginning with one is a symbol key.
-bool is_mark_char(uint32_t c);
+// A combining mark (general category M), or a default-ignorable character: a key
+// beginning with one has no letter to be grouped by and is a symbol key.
+bool is_mark_or_ignorable(uint32_t c);
 
 }  // namespace idxfmt
