@@ -119,11 +119,19 @@ bool needs_normal_form(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t pos = 0;
+  constexpr uint64_t high = 0x8080808080808080u;
+  constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
   while (pos < n) {
     if (n - pos >= 8) {
+      // Eight bytes at a time while every lead byte among them is D0 or D1: ASCII,
+      // continuation bytes and Cyrillic letters (a letter cut at the end of the eight is
+      // finished by its continuation byte, which begins no character).
       uint64_t eight;
       std::memcpy(&eight, p + pos, 8);
-      if ((eight & 0x8080808080808080u) == 0) {
+      const uint64_t leads = eight & (eight << 1) & high;
+      const uint64_t cyrillic = (eight & 0xFEFEFEFEFEFEFEFEu) ^ 0xD0D0D0D0D0D0D0D0u;
+      const uint64_t not_cyrillic = (((cyrillic & low7) + low7) | cyrillic) & high;
+      if ((leads & not_cyrillic) == 0) {
         pos += 8;
         continue;
       }
