@@ -240,6 +240,19 @@ inline bool two_byte_utf8_at(const unsigned char* p) {
   return p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80;
 }
 
+// Whether every lead byte among eight (a byte from 0xC0 up) is 0xD0 or 0xD1, the leads
+// of the Cyrillic letters U+0400..U+047F: the eight hold ASCII, continuation bytes and
+// such letters only (a letter cut at the end of the eight is finished by its
+// continuation byte, which begins no character).
+inline bool only_cyrillic_leads(uint64_t word) {
+  constexpr uint64_t high = 0x8080808080808080u;
+  constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+  const uint64_t leads = word & (word << 1) & high;
+  const uint64_t cyrillic = (word & 0xFEFEFEFEFEFEFEFEu) ^ 0xD0D0D0D0D0D0D0D0u;
+  const uint64_t not_cyrillic = (((cyrillic & low7) + low7) | cyrillic) & high;
+  return (leads & not_cyrillic) == 0;
+}
+
 namespace bytes_detail {
 
 // Whether an eight-byte word (loaded with load_word) holds four two-byte UTF-8

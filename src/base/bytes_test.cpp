@@ -199,5 +199,30 @@ TEST(Bytes, PrefixLengthsAgreeWithTheByteLoopAtEveryLengthAndAlignment) {
   }
 }
 
+// The eight-byte test of Cyrillic text against its meaning byte by byte: every byte
+// from 0xC0 up is 0xD0 or 0xD1. Every byte value at every place of words that are
+// otherwise ASCII, continuation bytes or Cyrillic leads.
+TEST(Bytes, OnlyCyrillicLeadsAgreesWithTheByteLoop) {
+  auto plain = [](const unsigned char* b) {
+    for (int k = 0; k < 8; ++k) {
+      if (b[k] >= 0xC0 && b[k] != 0xD0 && b[k] != 0xD1) return false;
+    }
+    return true;
+  };
+  const unsigned char fills[][8] = {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'},
+                                    {0xD0, 0xB0, 0xD1, 0x8F, 0xD0, 0x81, 0xD1, 0x91},
+                                    {0xB0, 0xD0, 0xB1, 'x', 0x80, 0xBF, 0xD1, 0x7F}};
+  for (const auto& fill : fills) {
+    for (int at = 0; at < 8; ++at) {
+      for (int value = 0; value < 256; ++value) {
+        unsigned char word[8];
+        std::memcpy(word, fill, 8);
+        word[at] = static_cast<unsigned char>(value);
+        ASSERT_EQ(only_cyrillic_leads(load_word(word)), plain(word)) << "at " << at << " value " << value;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace idxfmt

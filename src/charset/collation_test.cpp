@@ -52,7 +52,9 @@ TEST(Collation, PlacesInOrder) {
       std::string(1, '\0'), " ", "!", "0", "@", "[", "`", "{", "\x7F",  // ASCII non-letters
       utf8(0x80), "§", "«", "—", "№", utf8(0xFFFF), utf8(0x10FFFF),    // other non-letters
       "\x80", "\xC3", "\xFF",                                          // lone bytes
-      "a", "b", "z", "ŋ", "ə",  // Latin; letters without a base letter after z
+      // Latin; a letter without a base letter right after the one the root collation
+      // files it after (ə after e, ŋ after n)
+      "a", "b", "e", "ə", "f", "n", "ŋ", "o", "z",
   };
   for (const char* letter : cyrillic_order) ascending.push_back(letter);
   for (const char* other : {"ә", "ӿ", "α", "β", "ω", "ϝ", "ա", "א", "中"}) ascending.push_back(other);
@@ -126,7 +128,7 @@ TEST(Collation, GroupLettersAndSymbols) {
   } groups[] = {
       {"Émile", 'e'},   {"ßx", 's'},     {"Æsir", 'a'},    {"þing", 't'},  {"Ёж", 0x451},
       {"ґанок", 0x491}, {"Ґанок", 0x491}, {"ўзбек", 0x45E}, {"άλφα", 0x3B1}, {"Ωμέγα", 0x3C9},
-      {"中文", 0x4E2D}, {"ŋa", 0x14B},    {"Ǆemal", 'd'},   {"\xFFx", lone_byte_base + 0xFF},
+      {"中文", 0x4E2D}, {"ŋa", 'n'},    {"Ǆemal", 'd'},   {"\xFFx", lone_byte_base + 0xFF},
   };
   for (const auto& g : groups) EXPECT_EQ(key_group(t, g.key), g.group) << g.key;
   // Headings: the group letter in upper case.
@@ -151,7 +153,8 @@ TEST(Collation, SwapMovesWholeAlphabets) {
   EXPECT_LT(place_of(t, "ѵ"), place_of(t, "a"));
   EXPECT_LT(place_of(t, "ә"), place_of(t, "a"));
   EXPECT_LT(place_of(t, "ґ"), place_of(t, "д"));
-  EXPECT_LT(place_of(t, "z"), place_of(t, "ŋ"));
+  EXPECT_LT(place_of(t, "n"), place_of(t, "ŋ"));
+  EXPECT_LT(place_of(t, "ŋ"), place_of(t, "o"));
   EXPECT_LT(place_of(t, "ŋ"), place_of(t, "α"));
   EXPECT_LT(place_of(t, "«"), place_of(t, "а"));
   EXPECT_EQ(places(t, "é"), places(t, "e"));

@@ -1,5 +1,5 @@
 // --lang: a language's collation and alphabet from ICU, and the keys and buckets made
-// with them. Every ICU call of the program is in this file.
+// with them.
 #include "charset/language.h"
 
 #include <unicode/alphaindex.h>

@@ -6,7 +6,9 @@
 //   g++ -std=c++20 -O1 -Isrc src/charset/unicode_data_gen.cpp -o unicode_data_gen
 //       $(pkg-config --cflags --libs icu-uc icu-i18n)
 //   ./unicode_data_gen > src/charset/unicode_data.cpp
+#include <unicode/coleitr.h>
 #include <unicode/coll.h>
+#include <unicode/tblcoll.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
@@ -102,6 +104,10 @@ constexpr const char* cyrillic_alphabet =
     "АБВГҐДЂЃЕЁЄЖЗЅИІЇЙЈКЛЉМНЊОПРСТЋЌУЎФХЦЧЏШЩЪЫЬѢЭЮЯѲѴ";
 constexpr const char* russian_alphabet = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя";
 
+// The sub-places of the letters of their own that follow a Latin base letter begin
+// above the letter's known places.
+constexpr int32_t root_gap_sub = 0x80;
+
 struct letter_place {
   uint8_t slot;
   int32_t sub;
@@ -130,9 +136,59 @@ struct element {
   uint8_t slot = idxfmt::non_letter_slot;
   int32_t sub = 0;
   std::vector<int> accents;
+  bool after_base = false;  // a letter of its own right after a Latin base letter
+};
+
+// Where the root collation files a Latin letter that has no base letter of its own
+// (ð, ŋ, ɛ, ʒ): as an accented form of the base letter whose primary weight it shares
+// (ð as d), or as a letter of its own right after the base letter it follows (ŋ after n),
+// either way grouped under that base letter.
+struct root_place {
+  bool found = false;
+  bool variant = false;  // the same primary weight as the base letter
+  int letter = 0;        // the base letter, 0 for a .. 25 for z
+  uint32_t after = 0;    // its distance past the base letter's weight (not a variant)
+};
+
+class root_order {
+ public:
+  root_order() {
+    UErrorCode err = U_ZERO_ERROR;
+    coll_.reset(static_cast<icu::RuleBasedCollator*>(
+        icu::Collator::createInstance(icu::Locale::getRoot(), err)));
+    if (U_FAILURE(err)) fail("no root collation");
+    for (int k = 0; k < 26; ++k) base_[k] = primary('a' + k);
+  }
+
+  root_place place(UChar32 lower) const {
+    root_place out;
+    const uint32_t p = primary(lower);
+    if (p == 0 || p < base_[0]) return out;
+    int k = 25;
+    while (base_[k] > p) --k;
+    out.found = true;
+    out.letter = k;
+    out.variant = p == base_[k];
+    out.after = p - base_[k];
+    return out;
+  }
+
+ private:
+  uint32_t primary(UChar32 c) const {
+    const icu::UnicodeString s(c);
+    std::unique_ptr<icu::CollationElementIterator> it(coll_->createCollationElementIterator(s));
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t element = it->next(err);
+    if (U_FAILURE(err) || element == icu::CollationElementIterator::NULLORDER) return 0;
+    return static_cast<uint32_t>(icu::CollationElementIterator::primaryOrder(element));
+  }
+
+  std::unique_ptr<icu::RuleBasedCollator> coll_;
+  uint32_t base_[26] = {};
 };
 
 struct generator {
+  root_order root;
   std::map<UChar32, letter_place> cyrillic;  // lower-case letter of the alphabet
   std::map<UChar32, int> accent_rank;        // U+0300..U+036F
   std::map<UChar32, int> variant_rank;       // lower-case letters sorted as another
@@ -238,7 +294,18 @@ struct generator {
       }
       return true;
     }
-    return latin_reduction(lower, out);
+    if (latin_reduction(lower, out)) return true;
+    // A Latin letter that the root collation files as an accented base letter; not one
+    // with a compatibility form, which keys are compared in.
+    UErrorCode err = U_ZERO_ERROR;
+    if (uscript_getScript(lower, &err) != USCRIPT_LATIN) return false;
+    if (normalized(nfkd(), lower) != std::vector<UChar32>{lower}) return false;
+    const root_place at = root.place(lower);
+    if (!at.found || !at.variant) return false;
+    element e;
+    e.slot = static_cast<uint8_t>(idxfmt::latin_slot_first + at.letter);
+    out.push_back(e);
+    return true;
   }
 
   // The elements of a base letter (lower case, no decomposition).
@@ -270,6 +337,12 @@ struct generator {
       // Greek final sigma sorts as sigma.
       e.slot = idxfmt::other_script_slot;
       e.sub = 0x3C3;
+    } else if (script == USCRIPT_LATIN && root.place(lower).found) {
+      // A letter of its own after a base letter, in the gap of that letter's slot.
+      const root_place at = root.place(lower);
+      e.slot = static_cast<uint8_t>(idxfmt::latin_slot_first + at.letter);
+      e.sub = static_cast<int32_t>(root_gap_sub + at.after);
+      e.after_base = true;
     } else if (script == USCRIPT_LATIN) {
       e.slot = idxfmt::latin_slot_first + 25;  // after z
       e.sub = lower;
@@ -359,7 +432,8 @@ struct generator {
     r.element_count = static_cast<uint8_t>(elements.size());
     // The group letter: the first element's base letter in lower case.
     UChar32 group;
-    if (elements[0].slot < idxfmt::latin_slot_first + 26 && elements[0].sub == 0) {
+    const bool latin_slot = elements[0].slot < idxfmt::latin_slot_first + 26;
+    if (latin_slot && (elements[0].sub == 0 || elements[0].after_base)) {
       group = 'a' + (elements[0].slot - idxfmt::latin_slot_first);
     } else if (cyrillic.count(lower) != 0) {
       group = lower;

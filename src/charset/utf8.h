@@ -20,6 +20,15 @@ struct utf8_char {
 
 inline constexpr uint32_t lone_byte_base = 0x110000;
 
+// U+FEFF in UTF-8: at the very start of a file, a mark that the text is UTF-8 (some
+// editors and tools write one), which -utf8 passes over.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// The text without a byte-order mark at its start.
+inline std::string_view after_byte_order_mark(std::string_view text) {
+  return text.starts_with(byte_order_mark) ? text.substr(byte_order_mark.size()) : text;
+}
+
 // The bytes of the longest well-formed sequence: no character read from a text looks
 // further ahead than this.
 inline constexpr std::size_t utf8_longest = 4;

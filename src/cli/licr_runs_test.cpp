@@ -187,6 +187,69 @@ TEST(LicrRuns, UkrainianFormsInAlphabetOrder) {
   EXPECT_EQ(headings, heads);
 }
 
+// The last page of each item of an index in the order they are written, and its number
+// of groups: keys
+// typed in letter forms and the same keys typed in UTF-8 (page k holding word k in both)
+// must give the same of each.
+struct index_shape {
+  std::vector<int> pages;
+  int groups = 0;
+  bool operator==(const index_shape&) const = default;
+};
+
+index_shape shape_of(const std::vector<std::string>& keys, const std::vector<std::string>& args) {
+  std::string idx;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    idx += "\\indexentry{" + keys[k] + "}{" + std::to_string(k + 1) + "}\n";
+  }
+  const std::string ind = index_of(args, idx, "headings_flag 1\nheading_prefix \"@\"\n");
+  index_shape shape;
+  std::istringstream lines(ind);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("@", 0) == 0) ++shape.groups;
+    const std::size_t comma = line.rfind(", ");
+    if (line.rfind("  \\item ", 0) == 0 && comma != std::string::npos) {
+      shape.pages.push_back(std::stoi(line.substr(comma + 2)));
+    }
+  }
+  return shape;
+}
+
+// Serbian Latin as pdfLaTeX writes it (\DJ, \dj, \v{c}, \'c) and Bulgarian in Cyrillic
+// forms with ѝ as \`\cyri: each sorts and groups as the same words typed in UTF-8.
+TEST(LicrRuns, SerbianLatinAndBulgarianFormsSortLikeLetters) {
+  struct fixture {
+    const char* language;
+    std::vector<std::string> forms;
+    std::vector<std::string> letters;
+  };
+  const fixture fixtures[] = {
+      {"Serbian Latin",
+       {"\\DJ ur\\dj evi\\'c", "Dragi\\'c", "D\\v{z}aja", "\\v{C}a\\v{c}ak", "\\'Cuprija",
+        "Cetinje", "\\v{S}abac", "Sombor", "\\v{Z}abalj", "Zaje\\v{c}ar", "{\\dj}ak", "Dunav"},
+       {"Đurđević", "Dragić", "Džaja", "Čačak", "Ćuprija", "Cetinje", "Šabac", "Sombor",
+        "Žabalj", "Zaječar", "đak", "Dunav"}},
+      {"Bulgarian",
+       {"\\`\\cyri", "\\cyri", "\\cyri\\cyrv\\cyra", "\\cyrishrt\\cyro\\cyrd",
+        "\\cyrya\\cyrb\\cyrhrdsn\\cyrl\\cyrk\\cyra", "\\cyrsh\\cyrt\\cyre\\cyrr",
+        "\\CYRS\\cyro\\cyrf\\cyri\\cyrya", "\\cyrhrdsn\\cyrg\\cyrhrdsn\\cyrl",
+        "\\cyrs\\`\\cyri", "\\cyrt\\cyri"},
+       {"ѝ", "и", "ива", "йод", "ябълка", "щтер", "София", "ъгъл", "сѝ", "ти"}},
+  };
+  for (const fixture& f : fixtures) {
+    ASSERT_EQ(f.forms.size(), f.letters.size());
+    const index_shape forms = shape_of(f.forms, {"-utf8", "--licr"});
+    const index_shape letters = shape_of(f.letters, {"-utf8"});
+    EXPECT_EQ(forms, letters) << f.language;
+    EXPECT_EQ(forms.pages.size(), f.forms.size()) << f.language;
+  }
+  // Each form in the same index as its word is one item with both pages (the shape
+  // keeps an item's last page).
+  const index_shape both = shape_of({"\\DJ ur\\dj evi\\'c", "Đurđević", "\\`\\cyri", "ѝ"},
+                                    {"-utf8", "--licr"});
+  EXPECT_EQ(both.pages, (std::vector<int>{2, 4}));
+}
+
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t k = text.find(part); k != std::string::npos; k = text.find(part, k + 1)) ++n;

@@ -151,10 +151,10 @@ TEST(Utf8Alphabets, SymbolKeysJoinTheSymbolsGroup) {
   EXPECT_EQ(shown.headings, split("Symbols Numbers В"));
 }
 
-// The same key typed whole (NFC) and as a letter with combining accents (NFD) lands
-// side by side, under the same heading: é and e + U+0301, ё and е + U+0308 (a letter of
-// its own, under Ё, not Е), й and и + U+0306, ї and і + U+0308, ǘ and u + U+0308 + U+0301.
-TEST(Utf8Alphabets, ComposedAndDecomposedKeysLandSideBySide) {
+// The same key typed whole (NFC) and as a letter with combining accents (NFD) is one
+// item, under the same heading: é and e + U+0301, ё and е + U+0308 (a letter of its
+// own, under Ё, not Е), й and и + U+0306, ї and і + U+0308, ǘ and u + U+0308 + U+0301.
+TEST(Utf8Alphabets, ComposedAndDecomposedKeysAreOneItem) {
   const std::vector<std::string> keys = {
       "ecole",         "école",       "e\xCC\x81" "cole", "ecolier",     "ель",
       "ёлка",          "е\xCC\x88лка", "жук",         "иволга",      "йод",
@@ -164,17 +164,29 @@ TEST(Utf8Alphabets, ComposedAndDecomposedKeysLandSideBySide) {
   std::vector<std::string> shuffled = keys;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
   const shown_index shown = run_keys(shuffled);
-  ASSERT_EQ(shown.items.size(), keys.size());
-  auto place = [&](const std::string& key) {
-    return std::find(shown.items.begin(), shown.items.end(), key) - shown.items.begin();
-  };
   const std::pair<std::string, std::string> twins[] = {
       {"école", "e\xCC\x81" "cole"}, {"ёлка", "е\xCC\x88лка"}, {"йод", "и\xCC\x86од"},
       {"їжак", "і\xCC\x88жак"},   {"lǘ", "lu\xCC\x88\xCC\x81"},
   };
+  ASSERT_EQ(shown.items.size(), keys.size() - std::size(twins));
+  // A twin's item holds both pages and is printed in either spelling: the place of a
+  // key is that of its item.
+  std::vector<std::string> items;
+  for (const std::string& item : shown.items) items.push_back(item.substr(0, item.find(", ")));
+  auto place = [&](const std::string& key) {
+    auto at = std::find(items.begin(), items.end(), key);
+    for (const auto& [whole, parts] : twins) {
+      if (at == items.end() && key == whole) at = std::find(items.begin(), items.end(), parts);
+      if (at == items.end() && key == parts) at = std::find(items.begin(), items.end(), whole);
+    }
+    return at - items.begin();
+  };
   for (const auto& [whole, parts] : twins) {
     SCOPED_TRACE(whole);
-    EXPECT_EQ(std::abs(place(whole) - place(parts)), 1);
+    EXPECT_EQ(place(whole), place(parts));
+    EXPECT_LT(place(whole), static_cast<std::ptrdiff_t>(items.size()));
+    // Both pages: the item text before its last page still holds one.
+    EXPECT_NE(shown.items[place(whole)].find(", "), std::string::npos);
   }
   // The order around them, and one group per letter: Е, Ё, Ж, И, Й, К, І, Ї (і after и
   // is Ukrainian; й and і keep the Russian and Ukrainian places of their own alphabets).

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "charset/utf8.h"
 #include "input/reading_hint.h"
 #include "output/index_writer.h"
 #include "sort/entry_order.h"
@@ -36,16 +37,23 @@ void index_builder::scan(std::string_view bytes, std::string_view name, scan_rel
   struct scan_progress {
     reading_survey survey;
     scan_release caller;
-  } progress{reading_survey(bytes), release};
+    std::size_t skipped;  // the bytes before the scanned text
+  } progress{reading_survey(bytes), release, 0};
+  // Under -utf8 a key's first character beyond ASCII may make it a symbol key, and a
+  // byte-order mark at the start of the input is passed over.
+  options_.utf8 = charsets_.tables().utf8;
+  const std::string_view text = options_.utf8 ? after_byte_order_mark(bytes) : bytes;
+  progress.skipped = bytes.size() - text.size();
+  // What the scanner gives back is counted from the start of the text it scans.
   scan_release surveyed;
   surveyed.release = [](void* context, std::size_t from, std::size_t to) {
     auto* p = static_cast<scan_progress*>(context);
-    p->survey.advance(to);
-    if (p->caller.release != nullptr) p->caller.release(p->caller.context, from, to);
+    p->survey.advance(p->skipped + to);
+    if (p->caller.release != nullptr) {
+      p->caller.release(p->caller.context, p->skipped + from, p->skipped + to);
+    }
   };
   surveyed.context = &progress;
-  // Under -utf8 a key's first character beyond ASCII may make it a symbol key.
-  options_.utf8 = charsets_.tables().utf8;
   if (scan_in_pieces_pays(options_, bytes.size())) {
     // A scan on several threads gives nothing back itself: the survey walks the bytes
     // meanwhile on a thread of its own and gives back what it has passed (a piece not
@@ -71,9 +79,17 @@ void index_builder::scan(std::string_view bytes, std::string_view name, scan_rel
         if (t.joinable()) t.join();
       }
     } join_survey{survey};
-    scan_index_file(d_, style_, options_, entries_, bytes, name, release);
+    scan_release shifted;
+    if (release.release != nullptr) {
+      shifted.context = &progress;
+      shifted.release = [](void* context, std::size_t from, std::size_t to) {
+        auto* p = static_cast<scan_progress*>(context);
+        p->caller.release(p->caller.context, p->skipped + from, p->skipped + to);
+      };
+    }
+    scan_index_file(d_, style_, options_, entries_, text, name, shifted);
   } else {
-    scan_index_file(d_, style_, options_, entries_, bytes, name, surveyed);
+    scan_index_file(d_, style_, options_, entries_, text, name, surveyed);
   }
   progress.survey.advance(bytes.size());
   const std::string hints = reading_hint_lines(

@@ -9,6 +9,7 @@
 
 #include "base/fatal.h"
 #include "charset/collation.h"
+#include "charset/normal_form.h"
 
 namespace idxfmt {
 
@@ -287,7 +288,12 @@ int32_t key_class(std::string_view text, bool utf8) {
   const auto lead = static_cast<unsigned char>(text[0]);
   // D0 and D1 begin U+0400..U+047F, all Cyrillic letters.
   if (!utf8 || c != key_class_letter || lead < 0x80 || lead == 0xD0 || lead == 0xD1) return c;
-  return is_symbol_char(decode_utf8(text, 0).value) ? key_class_symbol : key_class_letter;
+  // A key that begins with a combining mark, or is an invisible character (its other
+  // invisible characters were passed over), has no letter to be grouped by.
+  const uint32_t first = decode_utf8(text, 0).value;
+  if (is_symbol_char(first)) return key_class_symbol;
+  return unicode_record(first).kind != char_kind::letter && is_mark_or_ignorable(first) ? key_class_symbol
+                                                                               : key_class_letter;
 }
 
 int compare_number_keys(std::string_view x, std::string_view y) {

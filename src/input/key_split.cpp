@@ -3,12 +3,15 @@
 // next character literal; an odd run of escape characters before a quote makes it plain.
 #include "input/key_split.h"
 
+#include "input/key_forms.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "base/bytes.h"
+#include "input/key_forms.h"
 #include "input/licr.h"
 
 namespace idxfmt {
@@ -51,12 +54,10 @@ bool levels_complete(const Field* sort, const Field* actual) {
 void store_key_texts(const run_options& options, entry_store& store, index_entry& e,
                      std::string_view sort[key_levels], std::string_view actual[key_levels],
                      std::string_view encap) {
-  if (options.licr == nullptr) {
-    set_key_texts(store, e, sort, actual, encap);
-    return;
-  }
   std::string decoded[key_levels];
-  e.heading_from_form = decode_licr_keys(sort, actual, decoded, *options.licr);
+  if (options.licr != nullptr) e.heading_from_form = decode_licr_keys(sort, actual, decoded, *options.licr);
+  std::string folded[key_levels];
+  if (options.utf8) fold_sort_keys(sort, actual, folded);
   set_key_texts(store, e, sort, actual, encap);
 }
 
@@ -346,7 +347,7 @@ bool split_key_at_marks(std::string_view arg, const key_mark* marks, int mark_co
 
 namespace {
 
-index_entry& store_decoded_entry(const licr_letters& letters, entry_store& store,
+index_entry& store_decoded_entry(const licr_letters* letters, entry_store& store,
                                  entry_texts& texts, std::string_view page_text,
                                  const page_number& page, bool utf8, uint16_t input_index,
                                  int64_t input_line) {
@@ -357,7 +358,10 @@ index_entry& store_decoded_entry(const licr_letters& letters, entry_store& store
     actual[l] = texts.text(2 * l + 1);
   }
   std::string decoded[key_levels];
-  const bool heading_from_form = decode_licr_keys(sort, actual, decoded, letters);
+  const bool heading_from_form =
+      letters != nullptr && decode_licr_keys(sort, actual, decoded, *letters);
+  std::string folded[key_levels];
+  if (utf8) fold_sort_keys(sort, actual, folded);
   for (int l = 0; l < key_levels; ++l) {
     texts.set(2 * l, sort[l]);
     texts.set(2 * l + 1, actual[l]);
@@ -372,13 +376,20 @@ index_entry& store_split_entry(const run_options& options, entry_store& store,
                                entry_texts& texts, std::string_view page_text,
                                const page_number& page, uint16_t input_index,
                                int64_t input_line) {
-  // A letter form begins with a backslash: keys without one are stored as they are.
+  // A letter form begins with a backslash, and under -utf8 a key that has a form of its
+  // own holds a character beyond ASCII: other keys are stored as they are.
   bool backslash = false;
   for (int l = 0; l < key_levels && options.licr != nullptr && !backslash; ++l) {
     backslash = texts.text(2 * l).find('\\') != std::string_view::npos;
   }
-  if (backslash) {
-    return store_decoded_entry(*options.licr, store, texts, page_text, page, options.utf8,
+  bool folds = false;
+  if (options.utf8 && !backslash) {
+    std::string_view sort[key_levels];
+    for (int l = 0; l < key_levels; ++l) sort[l] = texts.text(2 * l);
+    folds = sort_keys_fold(sort);
+  }
+  if (backslash || folds) {
+    return store_decoded_entry(options.licr, store, texts, page_text, page, options.utf8,
                                input_index, input_line);
   }
   return store_entry(store, texts, page_text, page, options.utf8, false, input_index,

@@ -44,7 +44,8 @@ inline bool split_marked_key(std::string_view arg, const key_mark* marks, int ma
 }
 
 // Makes and appends a new entry of the key texts of a split key (with --licr decoded
-// first) and a parsed page, as store_entry does.
+// first, and under -utf8 each sort key in its compatibility form) and a parsed page, as
+// store_entry does.
 index_entry& store_split_entry(const run_options& options, entry_store& store,
                                entry_texts& texts, std::string_view page_text,
                                const page_number& page, uint16_t input_index,

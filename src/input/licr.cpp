@@ -1,19 +1,24 @@
 // Decoding of LaTeX's internal letter forms in sort keys. A form is one of
-//   a Cyrillic letter: \cyrX or \CYRX, also after \cyrchar, and \'\cyrg, \'\cyrk
-//     (and their capitals);
+//   a Cyrillic letter: \cyrX or \CYRX, also after \cyrchar, with the other letters of
+//     the Cyrillic font encodings (\cyrschwa, \cyrghcrs, \CYRpalochka, ...), and an
+//     accent over one (\'\cyrg, \"\cyre, \u\cyri, \`\cyri: the letter they compose);
 //   a Latin letter with an accent: \` \' \^ \" \~ \= \. \u \v \H \c \k \r \d \b before a
 //     letter, a braced letter, \i or \j (\'e, \'{e}, \c c, \"\i);
 //   a Latin letter command: \ss \ae \AE \oe \OE \o \O \l \L \aa \AA \i \j \dh \DH \th
-//     \TH \ng \NG;
+//     \TH \ng \NG \dj \DJ \ij \IJ;
+//   a text symbol: \guillemotleft \guillemotright \textendash \textemdash \textquoteleft
+//     \textquoteright \textquotedblleft \textquotedblright \quotedblbase \textnumero;
 // each bare, in braces ({\cyrX}, {\'e}) or inside \IeC {...}, blanks allowed before the
 // closing brace and between \IeC and its brace. A form that ends in a command name takes
 // one blank or an empty group {} after it. A command name is the whole run of letters
 // after the backslash, so \cyrsh is never \cyrs followed by h, and an unknown name is
-// left as it stands.
+// left as it stands. A character that the set in force lacks leaves its form as written.
 #include "input/licr.h"
 
 #include <bit>
 #include <cstring>
+
+#include "charset/normal_form.h"
 
 namespace idxfmt {
 
@@ -50,10 +55,53 @@ constexpr cyrillic_letter cyrillic_letters[licr_cyrillic_count] = {
     {"yat", 0x463, 0x462},   {"fita", 0x473, 0x472},  {"izh", 0x475, 0x474},
     {"", 0x453, 0x403},      {"", 0x45C, 0x40C},  // ѓ Ѓ, ќ Ќ
 };
+// The other letters of the Cyrillic font encodings (T2A, T2B, T2C and X2), by their
+// whole command names: the letters of Kazakh, Tatar, Bashkir, Azerbaijani, Abkhaz and
+// the other Cyrillic alphabets. Only a UTF-8 set holds them.
+struct named_character {
+  std::string_view name;
+  uint32_t character;
+};
+constexpr named_character encoding_letters[] = {
+    {"CYRSEMISFTSN", 0x48C}, {"cyrsemisftsn", 0x48D}, {"CYRRTICK", 0x48E},
+    {"cyrrtick", 0x48F}, {"CYRGHCRS", 0x492}, {"cyrghcrs", 0x493}, {"CYRGHK", 0x494},
+    {"cyrghk", 0x495}, {"CYRZHDSC", 0x496}, {"cyrzhdsc", 0x497}, {"CYRZDSC", 0x498},
+    {"cyrzdsc", 0x499}, {"CYRKDSC", 0x49A}, {"cyrkdsc", 0x49B}, {"CYRKVCRS", 0x49C},
+    {"cyrkvcrs", 0x49D}, {"CYRKHCRS", 0x49E}, {"cyrkhcrs", 0x49F}, {"CYRKBEAK", 0x4A0},
+    {"cyrkbeak", 0x4A1}, {"CYRNDSC", 0x4A2}, {"cyrndsc", 0x4A3}, {"CYRNG", 0x4A4},
+    {"cyrng", 0x4A5}, {"CYRPHK", 0x4A6}, {"cyrphk", 0x4A7}, {"CYRABHHA", 0x4A8},
+    {"cyrabhha", 0x4A9}, {"CYRSDSC", 0x4AA}, {"cyrsdsc", 0x4AB}, {"CYRTDSC", 0x4AC},
+    {"cyrtdsc", 0x4AD}, {"CYRY", 0x4AE}, {"cyry", 0x4AF}, {"CYRYHCRS", 0x4B0},
+    {"cyryhcrs", 0x4B1}, {"CYRHDSC", 0x4B2}, {"cyrhdsc", 0x4B3}, {"CYRTETSE", 0x4B4},
+    {"cyrtetse", 0x4B5}, {"CYRCHRDSC", 0x4B6}, {"cyrchrdsc", 0x4B7}, {"CYRCHVCRS", 0x4B8},
+    {"cyrchvcrs", 0x4B9}, {"CYRSHHA", 0x4BA}, {"cyrshha", 0x4BB}, {"CYRABHCH", 0x4BC},
+    {"cyrabhch", 0x4BD}, {"CYRABHCHDSC", 0x4BE}, {"cyrabhchdsc", 0x4BF},
+    {"CYRpalochka", 0x4C0}, {"CYRKHK", 0x4C3}, {"cyrkhk", 0x4C4}, {"CYRLDSC", 0x4C5},
+    {"cyrldsc", 0x4C6}, {"CYRNHK", 0x4C7}, {"cyrnhk", 0x4C8}, {"CYRCHLDSC", 0x4CB},
+    {"cyrchldsc", 0x4CC}, {"CYRMDSC", 0x4CD}, {"cyrmdsc", 0x4CE}, {"CYRAE", 0x4D4},
+    {"cyrae", 0x4D5}, {"CYRSCHWA", 0x4D8}, {"cyrschwa", 0x4D9}, {"CYRABHDZE", 0x4E0},
+    {"cyrabhdze", 0x4E1}, {"CYROTLD", 0x4E8}, {"cyrotld", 0x4E9}, {"CYRGDSC", 0x4F6},
+    {"cyrgdsc", 0x4F7}, {"CYRGDSCHCRS", 0x4FA}, {"cyrgdschcrs", 0x4FB}, {"CYRHHK", 0x4FC},
+    {"cyrhhk", 0x4FD}, {"CYRHHCRS", 0x4FE}, {"cyrhhcrs", 0x4FF},
+};
+
+// The text symbols that Russian and Ukrainian keys carry; only a UTF-8 set holds them,
+// and they sort as symbols.
+constexpr named_character text_symbols[] = {
+    {"guillemotleft", 0x00AB},  // «
+    {"guillemotright", 0x00BB},  // »
+    {"textendash", 0x2013},  // –
+    {"textemdash", 0x2014},  // —
+    {"textquoteleft", 0x2018},  // ‘
+    {"textquoteright", 0x2019},  // ’
+    {"textquotedblleft", 0x201C},  // “
+    {"textquotedblright", 0x201D},  // ”
+    {"quotedblbase", 0x201E},  // „
+    {"textnumero", 0x2116},  // №
+};
+
 constexpr int acute_g = 48;  // ѓ
 constexpr int acute_k = 49;  // ќ
-constexpr int letter_g = 3;
-constexpr int letter_k = 11;
 
 // Where the 8-bit sets hold Cyrillic letters beyond the Russian ones: the letter's
 // place in cyrillic_letters, and its small and capital byte.
@@ -82,7 +130,6 @@ constexpr accent_command accents[] = {
     {'=', 0x304}, {'.', 0x307},  {'u', 0x306}, {'v', 0x30C}, {'H', 0x30B},
     {'c', 0x327}, {'k', 0x328},  {'r', 0x30A}, {'d', 0x323}, {'b', 0x331},
 };
-constexpr int acute = 1;
 constexpr int umlaut = 3;
 
 // The Latin letter commands: the character, and the base letters an 8-bit set sorts it by.
@@ -96,7 +143,8 @@ constexpr letter_command letter_commands[] = {
     {"OE", 0x152, "OE"}, {"o", 0xF8, "o"},    {"O", 0xD8, "O"},    {"l", 0x142, "l"},
     {"L", 0x141, "L"},   {"aa", 0xE5, "a"},   {"AA", 0xC5, "A"},   {"i", 0x131, "i"},
     {"j", 0x237, "j"},   {"dh", 0xF0, "d"},   {"DH", 0xD0, "D"},   {"th", 0xFE, "th"},
-    {"TH", 0xDE, "TH"},  {"ng", 0x14B, "ng"}, {"NG", 0x14A, "NG"},
+    {"TH", 0xDE, "TH"},  {"ng", 0x14B, "ng"}, {"NG", 0x14A, "NG"},  {"dj", 0x111, "d"},
+    {"DJ", 0x110, "D"},  {"ij", 0x133, "ij"}, {"IJ", 0x132, "IJ"},
 };
 constexpr int dotless_i = 11;
 constexpr int dotless_j = 12;
@@ -127,12 +175,54 @@ bool command_at(std::string_view text, std::size_t pos, std::string_view& name, 
 
 // What a form stands for.
 struct form {
-  enum kind_t { cyrillic, accented, letter } kind = cyrillic;
+  // character: a letter or symbol that only a UTF-8 set holds, by its code point (and a
+  // combining mark after it when an accent makes no letter of its own with it).
+  enum kind_t { cyrillic, accented, letter, character } kind = cyrillic;
   int index = 0;      // the Cyrillic letter, the accent or the letter command
   bool upper = false; // a Cyrillic capital
   char base = 0;      // the letter under the accent
+  uint32_t code = 0;  // character: its code point
+  uint32_t mark = 0;  // character: a combining mark after it, or 0
+  bool accent_over_letter = false;  // character: an accent over a Cyrillic letter form
   std::size_t end = 0;
 };
+
+// A letter of the font encodings or a text symbol, by its whole command name.
+bool named_character_of(std::string_view name, form& f) {
+  for (const auto* table : {std::begin(encoding_letters), std::begin(text_symbols)}) {
+    const auto* last = table == std::begin(encoding_letters) ? std::end(encoding_letters)
+                                                             : std::end(text_symbols);
+    for (const auto* c = table; c != last; ++c) {
+      if (c->name != name) continue;
+      f.kind = form::character;
+      f.code = c->character;
+      f.mark = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+// An accent over a Cyrillic letter form (\"\cyre, \u\cyri, \'\cyrk): the letter they
+// compose, one of the named ones where it is (so that an 8-bit set that holds it writes
+// it), else the composed character, else the letter and the combining mark.
+void accent_over_cyrillic(const form& letter, uint32_t mark, form& f) {
+  const cyrillic_letter& c = cyrillic_letters[letter.index];
+  const uint32_t base = letter.upper ? c.upper : c.lower;
+  const uint32_t composed = compose_pair(base, mark);
+  for (int k = 0; composed != 0 && k < licr_cyrillic_count; ++k) {
+    if (cyrillic_letters[k].lower == composed || cyrillic_letters[k].upper == composed) {
+      f.kind = form::cyrillic;
+      f.index = k;
+      f.upper = cyrillic_letters[k].upper == composed;
+      return;
+    }
+  }
+  f.kind = form::character;
+  f.code = composed != 0 ? composed : base;
+  f.mark = composed != 0 ? 0 : mark;
+  f.accent_over_letter = true;
+}
 
 // The letters whose names begin with each small Latin letter, for a quick look-up: bit k
 // of names_by_initial[c - 'a'] is set when the name of cyrillic_letters[k] begins with c.
@@ -213,11 +303,8 @@ bool accent_argument(std::string_view text, std::size_t k, form& f) {
     if (command == dotless_i || command == dotless_j) {
       f.kind = form::accented;
       f.base = command == dotless_i ? 'i' : 'j';
-    } else if (f.index == acute && cyrillic_name(name, cyr) &&
-               (cyr.index == letter_g || cyr.index == letter_k)) {
-      f.kind = form::cyrillic;
-      f.upper = cyr.upper;
-      f.index = cyr.index == letter_g ? acute_g : acute_k;
+    } else if (cyrillic_name(name, cyr)) {
+      accent_over_cyrillic(cyr, accents[f.index].mark, f);
     } else {
       return false;
     }
@@ -238,16 +325,20 @@ bool bare_form_at(std::string_view text, std::size_t pos, form& f) {
   std::size_t end;
   if (!command_at(text, pos, name, end)) return false;
   // Letter commands and accents have names of one or two letters; a longer name can only
-  // be a Cyrillic one (most commands in a key, \textbf say, are none of these).
-  if (name.size() > 2 && name[0] != 'c' && name[0] != 'C') return false;
+  // be a Cyrillic one or a text symbol (most commands in a key, \textbf say, are none of
+  // these).
+  if (name.size() > 2 && name[0] != 'c' && name[0] != 'C' && name[0] != 't' &&
+      name[0] != 'g' && name[0] != 'q') {
+    return false;
+  }
   if (name == "cyrchar") {
     std::size_t next = skip_blanks(text, end);
     if (!command_at(text, next, name, end)) return false;
-    if (!cyrillic_name(name, f)) return false;
+    if (!cyrillic_name(name, f) && !named_character_of(name, f)) return false;
     f.end = after_name(text, end);
     return true;
   }
-  if (cyrillic_name(name, f)) {
+  if (cyrillic_name(name, f) || (name.size() > 2 && named_character_of(name, f))) {
     f.end = after_name(text, end);
     return true;
   }
@@ -325,6 +416,11 @@ bool append_decoded(const form& f, const licr_letters& letters, licr_purpose pur
       }
       return true;
     }
+    case form::character:
+      if (!letters.utf8) return false;
+      append_utf8(out, f.code);
+      if (f.mark != 0) append_utf8(out, f.mark);
+      return true;
     case form::letter: {
       const letter_command& c = letter_commands[f.index];
       if (letters.utf8) {
@@ -404,11 +500,16 @@ bool decode_licr(std::string_view text, const licr_letters& letters, std::string
       if (append_decoded(f, letters, purpose, decoded)) {
         if (pos == 0 && first_cyrillic != nullptr) *first_cyrillic = f.kind == form::cyrillic;
         replaced = true;
-      } else {
-        decoded.append(text.substr(pos, f.end - pos));  // the set has no such letter
+        pos = f.end;
+        continue;
       }
-      pos = f.end;
-      continue;
+      // An accent over a Cyrillic letter that the set has no letter for is read as
+      // before such forms were known: the accent command as written, the letter on.
+      if (!(f.kind == form::character && f.accent_over_letter)) {
+        decoded.append(text.substr(pos, f.end - pos));  // the set has no such letter
+        pos = f.end;
+        continue;
+      }
     }
     std::string_view name;
     std::size_t end;

@@ -213,6 +213,26 @@ TEST(Licr, EverySpellingDecodesInEachCharacterSet) {
       {"\\L", "Ł", "L"}, {"\\aa", "å", "a"}, {"\\AA", "Å", "A"}, {"\\i", "ı", "i"},
       {"\\j", "ȷ", "j"}, {"\\dh", "ð", "d"}, {"\\DH", "Ð", "D"}, {"\\th", "þ", "th"},
       {"\\TH", "Þ", "TH"}, {"\\ng", "ŋ", "ng"}, {"\\NG", "Ŋ", "NG"},
+      // \dj \DJ \ij \IJ, as Serbian Latin, Croatian and Dutch keys write them.
+      {"\\DJ urni\\'c", "Đurnić", "Durnic"}, {"{\\dj}ak", "đak", "dak"},
+      {"\\IeC {\\DJ }", "Đ", "D"}, {"\\ij s", "ĳs", "ijs"}, {"\\IJ{}sel", "Ĳsel", "IJsel"},
+      // Accents over Cyrillic letters: the letter they compose, where the set has it.
+      {"\\`\\cyri", "ѝ", "\\`\xE8"}, {"\\`{\\cyre}", "ѐ", "\\`\xE5"},
+      {"\\\"\\cyre", "ё", "\xB8"}, {"\\IeC {\\\"\\CYRE}", "Ё", "\xA8"},
+      {"\\\"\\cyri", "ӥ", "\\\"\xE8"}, {"\\u\\cyri", "й", "\xE9"},
+      {"\\u{\\cyru}", "ў", "\xA2"}, {"\\u\\CYRU", "Ў", "\xA1"},
+      // The other letters of the Cyrillic font encodings: UTF-8 only.
+      {"\\cyrschwa", "ә", kept}, {"\\CYRSCHWA", "Ә", kept}, {"\\cyrotld", "ө", kept},
+      {"\\cyrghcrs", "ғ", kept}, {"\\cyrkdsc", "қ", kept}, {"\\cyrndsc", "ң", kept},
+      {"\\cyrshha", "һ", kept}, {"\\CYRSHHA", "Һ", kept}, {"\\cyrzhdsc", "җ", kept},
+      {"\\cyrsemisftsn", "ҍ", kept}, {"\\cyry", "ү", kept}, {"{\\cyryhcrs}", "ұ", kept},
+      {"\\CYRpalochka", "Ӏ", kept}, {"\\cyrchar\\cyrabhchdsc", "ҿ", kept},
+      {"\\IeC {\\cyrkbeak }", "ҡ", kept}, {"\\cyrschwa\\cyra", "әа", "\\cyrschwa\xE0"},
+      // Text symbols: UTF-8 only.
+      {"\\textquoteright", "’", kept}, {"\\guillemotleft x\\guillemotright", "«x»", kept},
+      {"\\textemdash{}", "—", kept}, {"\\textendash", "–", kept}, {"\\textnumero~5", "№~5", kept},
+      {"\\IeC {\\textquotedblleft }", "“", kept}, {"\\quotedblbase", "„", kept},
+      {"\\textnumeros", kept, kept},       // another name
       // Left as written.
       {"\\cyrx", kept, kept},             // an unknown name
       {"\\cyrab", kept, kept},            // \cyra followed by a letter is another name
@@ -224,8 +244,9 @@ TEST(Licr, EverySpellingDecodesInEachCharacterSet) {
       {"\\oo", kept, kept}, {"\\item", kept, kept}, {"\\ssx", kept, kept},
       {"\\\\cyra", kept, kept},          // a line break, then the word cyra
       {"\\IeC {\\textbf x}", kept, kept}, {"\\textit{x}", kept, kept},
-      // An accent over a letter it does not take stays; the letter is decoded.
-      {"\\'\\cyra", "\\'а", "\\'\xE0"}, {"\\'\\ss", "\\'ß", "\\'ss"},
+      // An accent over a letter it does not take stays; the letter is decoded. Over a
+      // Cyrillic letter, UTF-8 writes the letter and the combining accent (a stress mark).
+      {"\\'\\cyra", "а\xCC\x81", "\\'\xE0"}, {"\\'\\ss", "\\'ß", "\\'ss"},
   };
   const licr_letters utf8 = licr_letters_for(builtin_tables(code_page::utf8));
   const licr_letters win = licr_letters_for(builtin_tables(code_page::win));

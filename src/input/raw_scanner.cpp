@@ -12,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "base/task_pool.h"
+#include "charset/normal_form.h"
 
 #include "input/key_split.h"
 #include "input/page_number.h"
@@ -562,7 +563,9 @@ struct raw_scanner {
     }
     texts.readable_from = reinterpret_cast<const char*>(arg);
     texts.readable_to = reinterpret_cast<const char*>(end);
-    if (options.licr == nullptr) {
+    // Under -utf8 a key with a form of its own holds a character that changes in it, and
+    // most arguments hold none.
+    if (options.licr == nullptr && !(options.utf8 && needs_normal_form(first_argument))) {
       store_entry(store, texts, page_text, parsed, options.utf8, false, input_index, line);
     } else {
       store_split_entry(options, store, texts, page_text, parsed, input_index, line);

@@ -213,6 +213,10 @@ eight_bit_reading read_as_eight_bit(const uint64_t* counts, uint64_t total, uint
 reading_hints reading_survey::verdict(code_page in_force, bool licr_on) const {
   reading_hints hints;
   hints.licr_forms = licr_found_ && !licr_on;
+  if (byte_order_mark_ && in_force != code_page::utf8) {
+    hints.text_code_page = code_page::utf8;
+    return hints;
+  }
   if (high_total_ == 0) return hints;
   const uint64_t* counts = high_counts_;
   uint64_t utf8_counts[128] = {};

@@ -29,7 +29,8 @@ class reading_survey {
  public:
   // bytes must stay readable while the survey advances; a piece may look a few bytes
   // past its end.
-  explicit reading_survey(std::string_view bytes) : bytes_(bytes) {}
+  explicit reading_survey(std::string_view bytes)
+      : bytes_(bytes), byte_order_mark_(bytes.starts_with("\xEF\xBB\xBF")) {}
 
   // Surveys the bytes up to (not including) position end.
   void advance(std::size_t end);
@@ -41,6 +42,8 @@ class reading_survey {
   std::string_view bytes_;
   std::size_t pos_ = 0;       // the next byte (a character start) to look at
   std::size_t licr_pos_ = 0;  // where the search for a letter form goes on
+  // The bytes begin with U+FEFF in UTF-8, which marks UTF-8 text.
+  bool byte_order_mark_ = false;
   bool previous_high_ = false;
   bool utf8_valid_ = true;
   bool utf8_cyrillic_ = false;

@@ -12,6 +12,7 @@
 #include "base/task_pool.h"
 
 #include "charset/collation.h"
+#include "input/key_forms.h"
 #include "input/licr.h"
 #include "output/page_list.h"
 #include "charset/language.h"
@@ -179,10 +180,10 @@ int first_level_difference(const writer_state& w, const index_entry& x, const in
   for (int l = 0; l < key_levels; ++l) {
     if (x.sort_key(l) != y.sort_key(l)) return l;
     if (x.actual_key(l) == y.actual_key(l)) continue;
-    if (w.options.licr == nullptr) return l;
+    if (w.options.licr == nullptr && !w.options.utf8) return l;
     std::string x_scratch, y_scratch;
-    if (licr_print_identity(x.sort_key(l), x.actual_key(l), *w.options.licr, x_scratch) !=
-        licr_print_identity(y.sort_key(l), y.actual_key(l), *w.options.licr, y_scratch)) {
+    if (print_identity(x.sort_key(l), x.actual_key(l), w.options.licr, w.options.utf8, x_scratch) !=
+        print_identity(y.sort_key(l), y.actual_key(l), w.options.licr, w.options.utf8, y_scratch)) {
       return l;
     }
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/task_pool.h"
+#include "input/key_forms.h"
 #include "sort/entry_identity.h"
 #include "sort/language_keys.h"
 #include "sort/sort_table.h"
@@ -418,10 +419,11 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
     if (r == 0) {
       const std::string_view x = p->actual_key(level);
       const std::string_view y = q->actual_key(level);
-      if (ctx.licr == nullptr || x == y) {
+      if ((ctx.licr == nullptr && !ctx.tables.utf8) || x == y) {
         r = compare_keys(ctx, x, y);
       } else {
-        // The same key typed in letters and in letter forms is one key.
+        // The same key typed in letters and in letter forms, or in two encodings of
+        // the same characters, is one key.
         thread_local std::string x_scratch, y_scratch;
         r = compare_keys(ctx, print_order_key(ctx, *p, level, x_scratch),
                          print_order_key(ctx, *q, level, y_scratch));
@@ -434,8 +436,8 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
 
 std::string_view print_order_key(const order_context& ctx, const index_entry& e, int level,
                                  std::string& scratch) {
-  if (ctx.licr == nullptr) return e.actual_key(level);
-  return licr_print_identity(e.sort_key(level), e.actual_key(level), *ctx.licr, scratch);
+  if (ctx.licr == nullptr && !ctx.tables.utf8) return e.actual_key(level);
+  return print_identity(e.sort_key(level), e.actual_key(level), ctx.licr, ctx.tables.utf8, scratch);
 }
 
 order_prefixes::order_prefixes(const order_context& ctx)

@@ -109,8 +109,8 @@ class order_prefixes {
 };
 
 // The text by which the comparator orders the print key of one level of e: the print
-// key itself, or under --licr its decoded form (empty when it is just the sort key), for
-// which scratch may be used.
+// key itself, or under --licr and -utf8 the form print_identity reads it in, for which
+// scratch may be used.
 std::string_view print_order_key(const order_context& ctx, const index_entry& e, int level,
                                  std::string& scratch);
 

@@ -12,6 +12,7 @@
 
 #include "base/task_pool.h"
 #include "charset/language.h"
+#include "input/key_forms.h"
 #include "input/licr.h"
 #include "sort/entry_order.h"
 #include "sort/sort_table.h"
@@ -211,9 +212,9 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
       for (int t = 0; t < 2 * key_levels; ++t) {
         const int level = t / 2;
         std::string_view text = t % 2 == 0 ? e->sort_key(level) : e->actual_key(level);
-        if (t % 2 == 1 && options.licr != nullptr && !text.empty()) {
+        if (t % 2 == 1 && (options.licr != nullptr || options.utf8) && !text.empty()) {
           // The decoded print key lasts as long as the entries.
-          text = licr_print_identity(e->sort_key(level), text, *options.licr, scratch);
+          text = print_identity(e->sort_key(level), text, options.licr, options.utf8, scratch);
           if (!text.empty() && text.data() == scratch.data()) text = store.copy(text);
         }
         if (text.empty()) continue;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "charset/utf8.h"
 #include "style/page_precedence.h"
 #include "style/style_cursor.h"
 
@@ -350,6 +351,8 @@ void handle_attribute(style_cursor& in, style_params& style, const keyword_row& 
 
 void read_style_file(diagnostics& d, style_params& style, const code_page_tables& tables,
                      std::string_view bytes, std::string_view name) {
+  // A byte-order mark at the start of a UTF-8 style file is no part of its settings.
+  if (tables.utf8) bytes = after_byte_order_mark(bytes);
   style_cursor in{d, name, bytes};
   mirror_printf(d, "Scanning style file %s", name);
 
