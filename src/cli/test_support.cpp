@@ -56,28 +56,43 @@ run_result run_in_process(const std::vector<std::string>& args, const std::strin
   return result;
 }
 
-shown_index run_keys(const std::vector<std::string>& keys, const std::vector<std::string>& options,
-                     const std::string& style_extra) {
+keys_run run_keys_raw(const std::vector<std::string>& keys, const std::vector<std::string>& options,
+                      const std::string& style) {
   scratch_dir dir;
   std::string idx;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     idx += "\\indexentry{" + keys[k] + "}{" + std::to_string(k + 1) + "}\n";
   }
   dir.write("in.idx", idx);
-  dir.write("h.yst", "headings_flag 1\nheading_prefix \"@\"\nquote '+'\n" + style_extra);
+  dir.write("h.yst", style);
   std::vector<std::string> args = {"-s", "h.yst"};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back("in.idx");
-  const run_result result = run_in_process(args);
-  shown_index shown;
-  shown.err = result.err;
-  const std::string ind = dir.read("in.ind");
+  keys_run run;
+  run.result = run_in_process(args);
+  run.index = dir.read("in.ind");
+  return run;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
   std::size_t pos = 0;
-  while (pos < ind.size()) {
-    std::size_t end = ind.find('\n', pos);
-    if (end == std::string::npos) end = ind.size();
-    const std::string line = ind.substr(pos, end - pos);
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(pos, end - pos));
     pos = end + 1;
+  }
+  return lines;
+}
+
+shown_index run_keys(const std::vector<std::string>& keys, const std::vector<std::string>& options,
+                     const std::string& style_extra) {
+  const keys_run run =
+      run_keys_raw(keys, options, "headings_flag 1\nheading_prefix \"@\"\nquote '+'\n" + style_extra);
+  shown_index shown;
+  shown.err = run.result.err;
+  for (const std::string& line : split_lines(run.index)) {
     if (!line.empty() && line[0] == '@') shown.headings.push_back(line.substr(1));
     const std::string item = "  \\item ";
     if (line.compare(0, item.size(), item) == 0) {

@@ -44,6 +44,19 @@ run_result run_in_process(const std::vector<std::string>& args, const std::strin
                           const char* indexstyle = nullptr,
                           const std::function<void(process_io&)>& setup = {});
 
+// The raw index that holds the keys in the order given (key k on page k + 1) run with
+// options (before the file name) and a style file whose text is style: the index written
+// and the run's result.
+struct keys_run {
+  std::string index;
+  run_result result;
+};
+keys_run run_keys_raw(const std::vector<std::string>& keys, const std::vector<std::string>& options,
+                      const std::string& style);
+
+// The lines of a text (without their line ends).
+std::vector<std::string> split_lines(const std::string& text);
+
 // What an index shows: its headings and its item texts (without pages), in order.
 struct shown_index {
   std::vector<std::string> headings;

@@ -20,26 +20,13 @@ using testing_support::scratch_dir;
 // each item's text with its pages.
 std::vector<std::string> layout(const std::vector<std::string>& keys,
                                 const std::vector<std::string>& options = {}) {
-  scratch_dir dir;
-  std::string idx;
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    idx += "\\indexentry{" + keys[k] + "}{" + std::to_string(k + 1) + "}\n";
-  }
-  dir.write("in.idx", idx);
-  dir.write("h.yst", "headings_flag 1\nheading_prefix \"@\"\n");
-  std::vector<std::string> args = {"-q", "-utf8", "-s", "h.yst"};
+  std::vector<std::string> args = {"-q", "-utf8"};
   args.insert(args.end(), options.begin(), options.end());
-  args.push_back("in.idx");
-  const testing_support::run_result r = run_in_process(args);
-  EXPECT_EQ(r.status, 0) << r.err;
+  const testing_support::keys_run run =
+      testing_support::run_keys_raw(keys, args, "headings_flag 1\nheading_prefix \"@\"\n");
+  EXPECT_EQ(run.result.status, 0) << run.result.err;
   std::vector<std::string> lines;
-  const std::string ind = dir.read("in.ind");
-  std::size_t pos = 0;
-  while (pos < ind.size()) {
-    std::size_t end = ind.find('\n', pos);
-    if (end == std::string::npos) end = ind.size();
-    const std::string line = ind.substr(pos, end - pos);
-    pos = end + 1;
+  for (const std::string& line : testing_support::split_lines(run.index)) {
     const std::string item = "  \\item ";
     const std::string subitem = "    \\subitem ";
     if (!line.empty() && line[0] == '@') lines.push_back(line);
