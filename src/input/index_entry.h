@@ -159,6 +159,12 @@ inline bool same_key_texts(const index_entry& a, const index_entry& b) {
     const char* y = b.key_block();
     if (n >= 8 && n <= 16) return same_head_and_tail<uint64_t>(x, y, n);
     if (n >= 4 && n < 8) return same_head_and_tail<uint32_t>(x, y, n);
+    // Keys in UTF-8 take two bytes a letter: 17 to 32 bytes as their first and last
+    // sixteen.
+    if (n > 16 && n <= 32) {
+      return same_head_and_tail<uint64_t>(x, y, 16) &&
+             same_head_and_tail<uint64_t>(x + n - 16, y + n - 16, 16);
+    }
     return n == 0 || std::memcmp(x, y, n) == 0;
   }
   for (int level = 0; level < key_levels; ++level) {
