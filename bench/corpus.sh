@@ -5,9 +5,11 @@
 # without it the script says so and exits with status 0.
 #
 # Inputs, each about ENTRIES lines (default 1000000):
-#   latin   the Latin-script raw indexes of the corpus, concatenated and replicated,
-#           every copy's arabic pages moved on by 2000 x copy (copies add pages, not
-#           duplicates)
+#   latin   the Latin-script raw indexes of the corpus, concatenated and replicated;
+#           copies add pages, not duplicates: copy c = 50 h + l moves every arabic page
+#           on by 2000 l and, from copy 50 on, gives it a second field h (page 7 of copy
+#           0 stays 7, of copy 3 is 6007, of copy 53 is 6007-1), so that no page passes
+#           the five digits an arabic page may have
 #   ru-utf8 / ru-win   the Russian index in UTF-8 and its CP1251 twin, replicated alike
 #   gen     idxfmt_gen's generated index of the same size
 #   blanks  10,000 keys that differ only in their blanks (-l's worst case: every pair
@@ -31,8 +33,9 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/idxfmt-corpus.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Replicates the lines of the files named to about $entries lines; in copy c an
-# all-digit page (the last argument of a line) becomes page + 2000 c.
+# Replicates the lines of the files named to about $entries lines; in copy c = 50 h + l
+# an all-digit page p (the last argument of a line) becomes p + 2000 l, followed by -h
+# from copy 50 on.
 replicate() {
   perl -e '
     my $want = shift @ARGV;
@@ -42,10 +45,11 @@ replicate() {
     my $copies = int(($want + @lines - 1) / @lines);
     binmode STDOUT;
     for my $c (0 .. $copies - 1) {
-      my $shift = 2000 * $c;
+      my $shift = 2000 * ($c % 50);
+      my $second = $c >= 50 ? "-" . int($c / 50) : "";
       for (@lines) {
         my $l = $_;
-        $l =~ s/\{(\d+)\}(\r?\n)\z/"{" . ($1 + $shift) . "}" . $2/e if $shift;
+        $l =~ s/\{(\d+)\}(\r?\n)\z/"{" . ($1 + $shift) . $second . "}" . $2/e if $c;
         print $l;
       }
     }' "$entries" "$@"
@@ -95,6 +99,13 @@ run_case() {
 skip=" ${SKIP:-} "
 for c in "${cases[@]}"; do : > "$work/t_$c"; done
 echo "entries $entries (latin $(wc -l < "$work/latin.idx") lines); rounds $rounds; processors $(nproc)"
+# What each input gives the sort: a run that rejects most of its lines times the
+# transcript, not the sort.
+for f in latin ru-utf8 ru-win gen; do
+  mode=; case $f in ru-utf8) mode=-utf8 ;; ru-win) mode=-win ;; esac
+  idx "$f" $mode
+  echo "$f: $(grep -a -o 'done ([0-9]* entries accepted, [0-9]* rejected)' "$work/out.ilg")"
+done
 for r in $(seq "$rounds"); do
   line="round $r:"
   for c in "${cases[@]}"; do

@@ -5,16 +5,31 @@
 //   idxfmt_stage_times FILE [-koi|-win|-alt|-utf8] [--threads=N] [-o OUT]
 //
 // OUT defaults to /dev/null; --threads as for the program (default: the processors,
-// at most 8).
+// at most 8). Each stage shows its wall time and the processor time of all threads in
+// it, so that what threads cost beyond one can be found by stage.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "base/out_stream.h"
 #include "base/transcript.h"
 #include "cli/files.h"
 #include "core/index_builder.h"
+
+namespace {
+
+// The processor time of the whole process so far, user and system, in milliseconds.
+double processor_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace idxfmt;
@@ -54,6 +69,7 @@ int main(int argc, char** argv) {
   output.attach_fd(fd, true);
 
   auto t0 = clock::now();
+  const double c0 = processor_ms();
   input_bytes bytes;
   if (!bytes.load(argv[1])) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
@@ -61,19 +77,24 @@ int main(int argc, char** argv) {
   }
   builder.scan(bytes.view(), argv[1]);
   auto t1 = clock::now();
+  const double c1 = processor_ms();
   bool any = builder.sort("out");
   auto t2 = clock::now();
+  const double c2 = processor_ms();
   if (any) builder.write(output, std::nullopt);
   if (!output.close()) {
     std::fprintf(stderr, "cannot write %s\n", out_name.c_str());
     return 1;
   }
   auto t3 = clock::now();
+  const double c3 = processor_ms();
   auto ms = [](clock::duration x) {
     return std::chrono::duration<double, std::milli>(x).count();
   };
-  std::printf("entries %zu  read+scan %.1f ms  sort %.1f ms (%lld comparisons)  write %.1f ms\n",
-              builder.sorted_table().size(), ms(t1 - t0), ms(t2 - t1),
-              static_cast<long long>(builder.counters().comparisons), ms(t3 - t2));
+  std::printf(
+      "entries %zu  read+scan %.1f ms (processor %.1f)  sort %.1f ms (processor %.1f; %lld "
+      "comparisons)  write %.1f ms (processor %.1f)\n",
+      builder.sorted_table().size(), ms(t1 - t0), c1 - c0, ms(t2 - t1), c2 - c1,
+      static_cast<long long>(builder.counters().comparisons), ms(t3 - t2), c3 - c2);
   return 0;
 }

@@ -71,11 +71,35 @@ inline void copy_head_and_tail(char* to, const char* from, std::size_t n) {
 }  // namespace bytes_detail
 
 // Whether the n bytes at x and y are the same. Up to 16 bytes are read as two words
-// each, texts of 8 to 16 bytes (the most common keys) tested first.
+// each, texts of 8 to 16 bytes (the most common keys) tested first; 17 to 32 bytes (keys
+// in UTF-8 take two bytes a letter) as their first and last sixteen.
 inline bool same_bytes(const char* x, const char* y, std::size_t n) {
   if (n >= 8 && n <= 16) return bytes_detail::same_head_and_tail<uint64_t>(x, y, n);
   if (n >= 4 && n < 8) return bytes_detail::same_head_and_tail<uint32_t>(x, y, n);
+  if (n > 16 && n <= 32) {
+    return bytes_detail::same_head_and_tail<uint64_t>(x, y, 16) &&
+           bytes_detail::same_head_and_tail<uint64_t>(x + n - 16, y + n - 16, 16);
+  }
   return n == 0 || std::memcmp(x, y, n) == 0;
+}
+
+// How many bytes two texts share from their start, of their first n: sixteen at a time
+// where the processor compares them at once, then eight, then one.
+inline std::size_t shared_prefix_length(const unsigned char* x, const unsigned char* y,
+                                        std::size_t n) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  while (k + 16 <= n) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k));
+    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) & 0xFFFFu;
+    if (differ != 0) return k + static_cast<std::size_t>(std::countr_zero(differ));
+    k += 16;
+  }
+#endif
+  while (k + 8 <= n && load_word(x + k) == load_word(y + k)) k += 8;
+  while (k < n && x[k] == y[k]) ++k;
+  return k;
 }
 
 // Copies n bytes (at most 16) from from to to, which may not overlap: two words, which

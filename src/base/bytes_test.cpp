@@ -199,6 +199,26 @@ TEST(Bytes, PrefixLengthsAgreeWithTheByteLoopAtEveryLengthAndAlignment) {
   }
 }
 
+// The shared start of two texts, against the byte loop: texts alike but for one byte at
+// every place, at every length and alignment.
+TEST(Bytes, SharedPrefixLengthAgreesWithTheByteLoop) {
+  text_buffer first;
+  text_buffer second;
+  for (std::size_t align = 0; align < alignments; ++align) {
+    for (std::size_t n = 0; n <= max_length; ++n) {
+      unsigned char* x = first.at(align);
+      unsigned char* y = second.at((align * 7) % alignments);
+      for (std::size_t at = 0; at <= n; ++at) {
+        for (std::size_t k = 0; k < n; ++k) x[k] = y[k] = static_cast<unsigned char>('a' + k % 26);
+        if (at < n) y[at] = 0xD0;
+        std::size_t plain = 0;
+        while (plain < n && x[plain] == y[plain]) ++plain;
+        ASSERT_EQ(shared_prefix_length(x, y, n), plain) << "align " << align << " length " << n << " at " << at;
+      }
+    }
+  }
+}
+
 // The eight-byte test of Cyrillic text against its meaning byte by byte: every byte
 // from 0xC0 up is 0xD0 or 0xD1. Every byte value at every place of words that are
 // otherwise ASCII, continuation bytes or Cyrillic leads.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -21,6 +22,15 @@ namespace {
 constexpr std::size_t first_block = std::size_t{16} << 10;
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 constexpr std::size_t largest_block = std::size_t{32} << 20;
+// From this input size on, the arena's blocks are laid out in huge pages. Measured on
+// generated indexes: huge pages cost time at 100,000 entries (3 MB) and save it at
+// 1,000,000 (30 MB) and 4,000,000 (120 MB).
+constexpr std::size_t huge_pages_input_min = std::size_t{16} << 20;
+// What an input stores per byte of it, at most: a record of 32 bytes, the page fields
+// and the texts for a line of at least 18 bytes.
+constexpr std::size_t stored_per_input_byte = 2;
+// A planned block is at most this large; a larger input grows the arena as usual.
+constexpr std::size_t largest_plan = std::size_t{1} << 30;
 
 // Asks the system to back the range with huge pages. Only a hint: when it is refused,
 // the memory works the same, with more page faults.
@@ -32,16 +42,30 @@ void advise_huge_pages([[maybe_unused]] char* start, [[maybe_unused]] std::size_
 
 }  // namespace
 
+void arena::plan_for_input(std::size_t input_bytes) {
+  small_input_ = input_bytes < huge_pages_input_min && reserved_ < huge_pages_input_min;
+  const std::size_t need = std::min(input_bytes, largest_plan / stored_per_input_byte) * stored_per_input_byte;
+  if (need > left_) planned_ = std::max(planned_, need);
+}
+
 void arena::grow(std::size_t at_least) {
-  bool large = reserved_ > 0;
-  std::size_t size = large ? std::clamp(reserved_, huge_page, largest_block) : first_block;
+  const std::size_t planned = planned_ > 0 ? std::max(planned_, first_block) : 0;
+  planned_ = 0;
+  // A planned block that the system refuses gives way to the usual size.
+  if (planned > at_least && add_block(planned, at_least, true)) return;
+  const bool large = reserved_ > 0;
+  add_block(large ? std::clamp(reserved_, huge_page, largest_block) : first_block, at_least, false);
+}
+
+bool arena::add_block(std::size_t size, std::size_t at_least, bool may_fail) {
+  const bool large = size >= huge_page;
   if (size < at_least) size = at_least;
   // A large block in huge pages starts on a huge page boundary and spans whole ones;
   // the slack before the boundary is never touched, so it costs address space only.
   // The first blocks of a few megabytes stay in small pages: a short index would hold a
   // whole huge page for the few kilobytes it uses.
   std::size_t slack = 0;
-  const bool aligned = large && huge_pages_ && size >= 2 * huge_page;
+  const bool aligned = large && huge_pages_ && !small_input_ && size >= 2 * huge_page;
   if (aligned) {
     size = (size + huge_page - 1) / huge_page * huge_page;
     slack = huge_page;
@@ -49,7 +73,9 @@ void arena::grow(std::size_t at_least) {
   // Without memory this throws std::bad_alloc, which ends the run with the message for
   // exhausted memory. The block is owned before the list of blocks grows, so that a
   // failure there does not lose it.
-  std::unique_ptr<char[]> owned(new char[size + slack]);
+  std::unique_ptr<char[]> owned(may_fail ? new (std::nothrow) char[size + slack]
+                                         : new char[size + slack]);
+  if (!owned) return false;
   char* block = owned.get();
   blocks_.push_back(std::move(owned));
   // new[] of char is aligned for max_align_t, and so is a huge page boundary.
@@ -62,6 +88,7 @@ void arena::grow(std::size_t at_least) {
   next_ = start;
   left_ = size;
   reserved_ += size;
+  return true;
 }
 
 }  // namespace idxfmt

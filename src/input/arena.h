@@ -65,6 +65,12 @@ class arena {
   // page is resident whole from its first byte on.
   void use_huge_pages(bool on) { huge_pages_ = on; }
 
+  // Prepares for an input of the given size: the next block holds what such an input
+  // stores, so that it is filled without growing again, and huge pages are used only
+  // when the input is large enough for them to pay (a small one runs faster in small
+  // pages, zeroed as they are touched). The block's pages cost nothing until touched.
+  void plan_for_input(std::size_t input_bytes);
+
   // Takes over the blocks of another arena, whose storage then lasts as long as this
   // one's; the other is left empty.
   void adopt(arena& other) {
@@ -77,12 +83,17 @@ class arena {
 
  private:
   void grow(std::size_t at_least);
+  // Adds a block of size bytes (at least at_least) and allocates from it; false when
+  // may_fail and the system has no memory for it.
+  bool add_block(std::size_t size, std::size_t at_least, bool may_fail);
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* next_ = nullptr;
   std::size_t left_ = 0;
   std::size_t reserved_ = 0;
+  std::size_t planned_ = 0;  // the size of the next block, when an input was planned for
   bool huge_pages_ = true;
+  bool small_input_ = false;  // the inputs planned for are small: no huge pages
 };
 
 }  // namespace idxfmt

@@ -218,6 +218,8 @@ class entry_list {
     items_.append(other.items_.data(), other.items_.size());
     other.items_ = record_table();
   }
+  // Prepares the table for the records of one more input of the given size.
+  void plan_for_input(std::size_t input_bytes) { items_.plan_for_input(input_bytes); }
   // Hands the addresses over as the entry table; the list is empty afterwards.
   record_table take_table() { return std::move(items_); }
 

@@ -707,6 +707,7 @@ int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
     auto piece = std::make_unique<scan_piece>();
     // Many pieces fill their stores at once, each with a few megabytes.
     piece->store.texts.use_huge_pages(false);
+    piece->store.texts.plan_for_input(next - at);
     piece->start = base + at;
     piece->end = base + next;
     pieces.push_back(std::move(piece));
@@ -788,6 +789,9 @@ int64_t scan_index_file(diagnostics& d, const style_params& style, const run_opt
 
   const uint16_t index = keep_input_name(store, input_name);
   const std::string_view name = store.input_names[index];
+  // The records and the table sized from the input, for one stretch of each.
+  store.texts.plan_for_input(bytes.size());
+  store.list.plan_for_input(bytes.size());
   int64_t lines;
   if (scan_in_pieces_pays(options, bytes.size())) {
     lines = scan_in_pieces(d, style, options, store, bytes, index, name, run_threads(options),

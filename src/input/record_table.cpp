@@ -40,6 +40,14 @@ void* map_bytes(std::size_t n) {
   return p;
 }
 
+// Inputs below this size keep their table in small pages (see arena.cpp).
+constexpr std::size_t huge_pages_input_min = std::size_t{16} << 20;
+// The shortest entry line, and the bytes of a record's sort slot (twice its address).
+constexpr std::size_t shortest_line = 18;
+constexpr std::size_t bytes_per_record = 2 * sizeof(index_entry*);
+// A table is planned for at most this many bytes; a larger one grows as usual.
+constexpr std::size_t largest_plan = std::size_t{1} << 30;
+
 // Only a hint: refused, the memory works the same with more page faults.
 void advise_huge_pages([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
 #if defined(MADV_HUGEPAGE)
@@ -67,9 +75,16 @@ void record_table::grow(std::size_t at_least) {
     ::munmap(storage_, bytes_);
 #endif
   }
-  advise_huge_pages(moved, bytes);
+  if (planned_input_ == 0 || planned_input_ >= huge_pages_input_min) advise_huge_pages(moved, bytes);
   storage_ = moved;
   bytes_ = bytes;
+}
+
+void record_table::plan_for_input(std::size_t input_bytes) {
+  planned_input_ += input_bytes;
+  const std::size_t records = size_ + input_bytes / shortest_line + 1;
+  const std::size_t want = std::min(records * bytes_per_record, largest_plan);
+  if (want > bytes_) grow(want);
 }
 
 void record_table::append(index_entry* const* from, std::size_t count) {

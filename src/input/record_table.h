@@ -53,6 +53,12 @@ class record_table {
   // The storage as raw bytes, at least n of them: what lies past the addresses is
   // unset. The addresses themselves stay where they are.
   void* reserve_bytes(std::size_t n);
+  // Prepares for the records of one more input of the given size: the storage is
+  // mapped for as many records as such an input can hold (one a line of 18 bytes, the
+  // shortest entry line) and for the sort's slots over them, and laid out in huge pages
+  // only when the inputs are large enough for them to pay. Mapped pages cost nothing
+  // until touched.
+  void plan_for_input(std::size_t input_bytes);
   // Gives the memory past the addresses back to the system (the mapping stays; pages
   // used again come back as zeros).
   void release_unused();
@@ -65,13 +71,15 @@ class record_table {
     storage_ = other.storage_;
     bytes_ = other.bytes_;
     size_ = other.size_;
+    planned_input_ = other.planned_input_;
     other.storage_ = nullptr;
-    other.bytes_ = other.size_ = 0;
+    other.bytes_ = other.size_ = other.planned_input_ = 0;
   }
 
   void* storage_ = nullptr;
   std::size_t bytes_ = 0;  // mapped
   std::size_t size_ = 0;   // addresses held
+  std::size_t planned_input_ = 0;  // the bytes of the inputs planned for
 };
 
 }  // namespace idxfmt

@@ -40,5 +40,26 @@ TEST(RecordTable, AddressesSurviveGrowthRoomAndGivingBack) {
   }
 }
 
+// A table planned for an input holds that input's records and the sort's slots over
+// them where the plan put it: neither the records nor the slots move the storage.
+TEST(RecordTable, PlannedForAnInputItDoesNotMove) {
+  for (std::size_t input_bytes : {std::size_t{100}, std::size_t{3} << 20, std::size_t{40} << 20}) {
+    record_table t;
+    t.push_back(fake(0));
+    t.plan_for_input(input_bytes);
+    const void* planned = t.data();
+    // As many records as lines of 18 bytes the input can hold.
+    const std::size_t count = input_bytes / 18;
+    for (std::size_t k = 1; k < count; ++k) t.push_back(fake(k));
+    EXPECT_EQ(t.data(), planned) << input_bytes;
+    t.reserve_bytes(2 * count * sizeof(index_entry*));
+    EXPECT_EQ(t.data(), planned) << input_bytes;
+    expect_addresses(t, std::max<std::size_t>(count, 1), "planned");
+    // Past the plan the table grows as before.
+    for (std::size_t k = std::max<std::size_t>(count, 1); k < 2 * count + 4096; ++k) t.push_back(fake(k));
+    expect_addresses(t, 2 * count + 4096, "past the plan");
+  }
+}
+
 }  // namespace
 }  // namespace idxfmt

@@ -418,11 +418,16 @@ void write_in_slices(writer_state& w, index_entry* const* table, std::size_t cou
   }
 }
 
-// Slices pay when the index is large, and are used only where nothing shows the order
-// in which the index and the transcript reach their files (which it would when both go
-// to one file, pipe or terminal).
+// Slices pay when the index is large and there are threads enough: on two or three the
+// slices take as long as one piece (the pieces are put together on one thread) for half
+// as much processor time again. They are used only where nothing shows the order in
+// which the index and the transcript reach their files (which it would when both go to
+// one file, pipe or terminal).
+inline constexpr int write_in_slices_threads_min = 4;
+
 bool write_in_slices_pays(const writer_state& w, std::size_t count, int threads) {
-  if (threads <= 1 || count < std::max<std::size_t>(w.options.tuning.min_write_entries, 2)) {
+  if (threads < write_in_slices_threads_min ||
+      count < std::max<std::size_t>(w.options.tuning.min_write_entries, 2)) {
     return false;
   }
   const diagnostics& d = w.d;

@@ -330,6 +330,11 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
                   const code_page_tables& tables, record_table& table) {
   mirror_write(d, "Sorting entries...");
   order_context ctx = make_order_context(d, style, options, tables);
+  std::unique_ptr<utf8_walk_table> walk;
+  if (tables.utf8 && !ctx.letter_order && table.size() > 1) {
+    walk = std::make_unique<utf8_walk_table>(tables);
+    ctx.utf8_walk = walk.get();
+  }
   // A large table is sorted on several threads, which also make the slots and lay the
   // addresses back.
   std::unique_ptr<task_pool> pool;
@@ -724,6 +729,9 @@ int compare_collated_keys(const order_context& ctx, std::string_view x, std::str
 // Every key is classified afresh here, print keys and deeper levels alike.
 int compare_keys(const order_context& ctx, std::string_view x, std::string_view y) {
   return compare_keys_with(ctx, x, y, [&ctx](std::string_view a, std::string_view b) {
+    // -utf8: the table walk first, the general walk where it cannot decide.
+    int decided = 0;
+    if (ctx.utf8_walk != nullptr && ctx.utf8_walk->compare(a, b, decided)) return decided;
     return compare_weighted(ctx, a, b);
   });
 }

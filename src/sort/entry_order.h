@@ -13,6 +13,7 @@
 #include "charset/language.h"
 #include "input/index_entry.h"
 #include "input/licr.h"
+#include "sort/utf8_walk.h"
 #include "style/style_params.h"
 
 namespace idxfmt {
@@ -29,6 +30,9 @@ struct order_context {
   // --lang: keys are ordered by their ranks in the language's order; the entries are
   // those of make_language_entries.
   const language_order* language = nullptr;
+  // -utf8 without letter_order: the table walk that orders most keys without the
+  // general walk (set by the sort; see utf8_walk.h).
+  const utf8_walk_table* utf8_walk = nullptr;
 };
 
 // The order of a run: its character set, options and range marks.

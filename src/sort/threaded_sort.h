@@ -236,6 +236,9 @@ class threaded_sort {
       return;
     }
     for (std::ptrdiff_t k = c.s; k < c.t; ++k) {
+      // The walk of each element begins with it: ask for what lies ahead of it, as the
+      // comparator's full calls do.
+      if constexpr (requires { c.cmp.ahead_up(a[k]); }) c.cmp.ahead_up(a[k]);
       const int64_t count_k = c.cmp.count;
       const std::size_t marks_k = c.marks.size();
       std::ptrdiff_t p = k - 1;

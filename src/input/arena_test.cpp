@@ -1,0 +1,45 @@
+// The arena: storage that stays where it was handed out, and an input planned for whose
+// records and texts fill one block.
+#include "input/arena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace idxfmt {
+namespace {
+
+// Records and texts of what an input stores, in pieces of 40 and 24 bytes.
+std::vector<char*> fill(arena& a, std::size_t bytes) {
+  std::vector<char*> pieces;
+  for (std::size_t used = 0; used + 64 <= bytes; used += 64) {
+    auto* text = static_cast<char*>(a.allocate_bytes(24));
+    std::memset(text, 't', 24);
+    auto* record = static_cast<char*>(a.allocate(40, 8));
+    std::memset(record, static_cast<char>(pieces.size()), 40);
+    pieces.push_back(record);
+  }
+  return pieces;
+}
+
+TEST(Arena, AnInputPlannedForFillsOneBlock) {
+  for (std::size_t input : {std::size_t{1000}, std::size_t{3} << 20, std::size_t{20} << 20}) {
+    arena a;
+    a.plan_for_input(input);
+    // What the input stores: at most twice its bytes.
+    const std::vector<char*> pieces = fill(a, 2 * input);
+    EXPECT_EQ(a.bytes_reserved(), std::max<std::size_t>(2 * input, 16 << 10)) << input;
+    // Each record is where it was put, with what was written into it.
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      ASSERT_EQ(pieces[k][39], static_cast<char>(k)) << input << " at " << k;
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(pieces[k]) % 8, 0u);
+    }
+    // Past the plan the arena grows as before.
+    fill(a, std::size_t{1} << 20);
+    EXPECT_GT(a.bytes_reserved(), 2 * input);
+  }
+}
+
+}  // namespace
+}  // namespace idxfmt

@@ -1,0 +1,174 @@
+// The -utf8 table walk must order every pair of keys it decides as the general walk over
+// collation elements does, and leave to it every pair it cannot read; whole sorts with
+// it must give the plain comparator's order, duplicate marks and comparison count.
+#include "sort/utf8_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/out_stream.h"
+#include "sort/entry_order.h"
+#include "sort/sort_table.h"
+
+namespace idxfmt {
+namespace {
+
+int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// Pieces that the table reads: ASCII and two-byte letters and signs of Latin, Greek and
+// Cyrillic in both cases.
+const std::vector<std::string> readable_pieces = {
+    "a", "A", "b", "z", "Z", " ", "-", "!", "0", "9", std::string(1, '\0'), "\x7F",
+    "é", "É", "è", "ü", "Ü", "ñ", "ø", "ł", "α", "Ω", "ς", "σ", "а", "А", "б", "Б", "е",
+    "Е", "ё", "Ё", "ж", "я", "Я", "і", "ї", "Ђ", "ґ", "Ґ", "ӑ", "«", "§", "\xC2\xA0"};
+// Pieces that send a pair to the general walk: accents typed apart (also after a blank
+// and at a key's start), letters that sort as two, characters of three and four bytes,
+// overlong and broken sequences, and a lead byte at the very end.
+const std::vector<std::string> odd_pieces = {
+    "\xCC\x81", "\xCC\x88", "\xCD\x85", "е\xCC\x88", "и\xCC\x86", "ß", "æ", "Œ",
+    "\xE2\x80\x94", "中", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xC1\x81", "\x80", "\xBF",
+    "\xD0", "\xFF", "\xED\xA0\x80"};
+
+// Keys built from pieces, many of them sharing a beginning with an earlier key, as the
+// keys of one index do.
+std::vector<std::string> walk_keys(std::mt19937& rng, int count, bool readable_only) {
+  std::vector<std::string> keys;
+  for (int k = 0; k < count; ++k) {
+    std::string key;
+    if (k % 2 == 1) {
+      const std::string& other = keys[rng() % keys.size()];
+      key = other.substr(0, other.size() - std::min<std::size_t>(other.size(), rng() % 4));
+    }
+    const int n = 1 + static_cast<int>(rng() % 6);
+    for (int i = 0; i < n; ++i) {
+      const bool odd = !readable_only && rng() % 5 == 0;
+      key += odd ? odd_pieces[rng() % odd_pieces.size()]
+                 : readable_pieces[rng() % readable_pieces.size()];
+    }
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+TEST(Utf8Walk, DecidesAsTheGeneralWalkAndLeavesTheRestToIt) {
+  std::mt19937 rng(2029);
+  for (int swaps : {0, 1, 2}) {
+    for (bool german : {false, true}) {
+      for (bool readable_only : {true, false}) {
+        charset_state charsets;
+        select_code_page(charsets, code_page::utf8);
+        for (int k = 0; k < swaps; ++k) swap_letter_order(charsets);
+        out_stream sink;
+        diagnostics d;
+        d.err = d.transcript = &sink;
+        const order_context ctx{d, charsets.tables(), german, false, '(', ')'};
+        const utf8_walk_table walk(charsets.tables());
+        const std::vector<std::string> keys = walk_keys(rng, 300, readable_only);
+        int decided = 0;
+        int pairs = 0;
+        for (const std::string& x : keys) {
+          for (const std::string& y : keys) {
+            ++pairs;
+            int r = 0;
+            if (!walk.compare(x, y, r)) continue;
+            ++decided;
+            ASSERT_EQ(sign(r), sign(compare_weighted(ctx, x, y)))
+                << "swaps " << swaps << " german " << german << ": '" << x << "' vs '" << y << "'";
+          }
+        }
+        // Pairs of equal places (the same key, or keys apart only in case) go to the
+        // tie-breaks; every other pair of readable keys is decided here.
+        EXPECT_GT(decided, readable_only ? pairs * 8 / 10 : pairs / 3);
+      }
+    }
+  }
+}
+
+TEST(Utf8Walk, LeavesAccentsTwoElementLettersAndTiesToTheGeneralWalk) {
+  charset_state charsets;
+  select_code_page(charsets, code_page::utf8);
+  const utf8_walk_table walk(charsets.tables());
+  struct pair_case {
+    std::string x, y;
+  };
+  // е with U+0308 spells ё; ß sorts as ss; an accent at the start stands alone; a key
+  // that differs only in case or accent has equal places; C0 AF is no character.
+  const pair_case left[] = {{"е\xCC\x88ж", "ёа"},   {"ее", "е\xCC\x88"}, {"aß", "ast"},
+                            {"\xCC\x81x", "x"},      {"Apple", "apple"},  {"é", "e"},
+                            {"a\xC0\xAF", "a\xC0\xB0"}, {"ab", "ab"}};
+  for (const pair_case& c : left) {
+    int r = 0;
+    EXPECT_FALSE(walk.compare(c.x, c.y, r)) << "'" << c.x << "' vs '" << c.y << "'";
+  }
+  // Decided pairs: a differing letter after a shared beginning of two-byte letters
+  // (the bytes first differ inside a letter), and a key that ends first.
+  const pair_case decided[] = {{"жаба", "жеба"}, {"Ωa", "Ωb"}, {"ab", "abc"}, {"ёж", "ё"}};
+  const int expected[] = {-1, -1, -1, 1};
+  for (std::size_t k = 0; k < std::size(decided); ++k) {
+    int r = 0;
+    ASSERT_TRUE(walk.compare(decided[k].x, decided[k].y, r)) << decided[k].x;
+    EXPECT_EQ(sign(r), expected[k]) << "'" << decided[k].x << "' vs '" << decided[k].y << "'";
+  }
+}
+
+// Whole sorts of random UTF-8 indexes through sort_entries (prefixes, the table walk,
+// identity classes as sampled) against the plain comparator without them.
+TEST(Utf8Walk, SortsAsThePlainComparator) {
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    std::mt19937 rng(seed);
+    charset_state charsets;
+    select_code_page(charsets, code_page::utf8);
+    if (seed % 3 == 0) swap_letter_order(charsets);
+    run_options options;
+    options.german_sort = seed % 2 == 0;
+    style_params style;
+    const std::vector<std::string> keys = walk_keys(rng, 120, seed % 4 == 0);
+
+    struct table_copy {
+      entry_store store;
+      record_table table;
+    } fast, plain;
+    for (table_copy* c : {&fast, &plain}) {
+      std::mt19937 pick(seed * 31);
+      for (int k = 0; k < 400; ++k) {
+        index_entry e;
+        std::string_view sort[key_levels], actual[key_levels];
+        sort[0] = keys[pick() % keys.size()];
+        if (pick() % 3 == 0) sort[1] = keys[pick() % keys.size()];
+        if (pick() % 4 == 0) actual[0] = keys[pick() % keys.size()];
+        set_key_texts(c->store, e, sort, actual, pick() % 5 == 0 ? "textbf" : "");
+        e.key_class = key_class(e.sort_key(0), true);
+        page_number page;
+        page.field_count = 1;
+        page.fields[0] = 10000 + static_cast<int32_t>(pick() % 4);
+        page.page_type = arabic;
+        set_page(c->store, e, "1", page);
+        c->table.push_back(&append_entry(c->store, e, 0, k + 1));
+      }
+    }
+    out_stream sink;
+    diagnostics d1, d2;
+    d1.err = d1.transcript = d2.err = d2.transcript = &sink;
+    d1.verbose = d2.verbose = false;
+    sort_entries(d1, style, options, charsets.tables(), fast.table);
+    order_context ctx{d2, charsets.tables(), options.german_sort, false, style.range_open,
+                      style.range_close};
+    sort_table(plain.table.data(), plain.table.size(), [&](index_entry* p, index_entry* q) {
+      ++d2.counters.comparisons;
+      return order_entries(ctx, p, q);
+    });
+    ASSERT_EQ(d1.counters.comparisons, d2.counters.comparisons) << "seed " << seed;
+    for (std::size_t k = 0; k < fast.table.size(); ++k) {
+      ASSERT_EQ(fast.table[k]->input_line(), plain.table[k]->input_line())
+          << "seed " << seed << " position " << k;
+      ASSERT_EQ(fast.table[k]->page_type, plain.table[k]->page_type)
+          << "seed " << seed << " position " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace idxfmt
