@@ -11,6 +11,7 @@
 #           0 stays 7, of copy 3 is 6007, of copy 53 is 6007-1), so that no page passes
 #           the five digits an arabic page may have
 #   ru-utf8 / ru-win   the Russian index in UTF-8 and its CP1251 twin, replicated alike
+#           (the UTF-8 one also with --lang=ru, against plain -utf8)
 #   gen     idxfmt_gen's generated index of the same size
 #   blanks  10,000 keys that differ only in their blanks (-l's worst case: every pair
 #           reaches the case tie-break, and each key compares greater than the other)
@@ -76,7 +77,8 @@ source "$here/timing.sh"
 idx() { local file=$1; shift; "$idxfmt" -q "$@" -o "$work/out.ind" -t "$work/out.ilg" "$work/$file.idx"; }
 sort_1() { LC_ALL=C sort --parallel=1 -S 2G "$work/$1.idx"; }
 
-cases=(latin_1t latin_n latin_sort ru_utf8_1t ru_win_1t ru_utf8_n ru_win_n gen_1t gen_l_1t
+cases=(latin_1t latin_n latin_sort ru_utf8_1t ru_win_1t ru_utf8_n ru_win_n ru_lang_1t ru_lang_n
+       gen_1t gen_l_1t
        gen_n gen_l_n blanks_l same2 same10)
 run_case() {
   case $1 in
@@ -86,6 +88,8 @@ run_case() {
     ru_utf8_1t) idx ru-utf8 -utf8 --threads=1 ;;
     ru_win_1t) idx ru-win -win --threads=1 ;;
     ru_utf8_n) idx ru-utf8 -utf8 ;;
+    ru_lang_1t) idx ru-utf8 -utf8 --lang=ru --threads=1 ;;
+    ru_lang_n) idx ru-utf8 -utf8 --lang=ru ;;
     ru_win_n) idx ru-win -win ;;
     gen_1t) idx gen --threads=1 ;;
     gen_l_1t) idx gen -l --threads=1 ;;
@@ -122,6 +126,9 @@ printf 'latin %s: 1t %.3f s, default %.3f s, sort %.3f s; 1t/sort %.2f, default/
 printf 'russian: -utf8/-win one thread %.2f (%.3f / %.3f s), default %.2f (%.3f / %.3f s)\n' \
   "$(q ru_utf8_1t ru_win_1t)" "$(m ru_utf8_1t)" "$(m ru_win_1t)" "$(q ru_utf8_n ru_win_n)" \
   "$(m ru_utf8_n)" "$(m ru_win_n)"
+printf 'russian: --lang=ru/-utf8 one thread %.2f (%.3f / %.3f s), default %.2f (%.3f / %.3f s)\n' \
+  "$(q ru_lang_1t ru_utf8_1t)" "$(m ru_lang_1t)" "$(m ru_utf8_1t)" "$(q ru_lang_n ru_utf8_n)" \
+  "$(m ru_lang_n)" "$(m ru_utf8_n)"
 printf 'generated: -l/plain one thread %.2f (%.3f / %.3f s), default %.2f (%.3f / %.3f s)\n' \
   "$(q gen_l_1t gen_1t)" "$(m gen_l_1t)" "$(m gen_1t)" "$(q gen_l_n gen_n)" "$(m gen_l_n)" "$(m gen_n)"
 printf 'blanks -l 10k: %.3f s; 100k of 2 keys on one page: %.3f s; of 10 keys: %.3f s\n' \
