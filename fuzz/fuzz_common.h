@@ -21,6 +21,7 @@
 #include "charset/code_page.h"
 #include "core/index_builder.h"
 #include "input/index_entry.h"
+#include "input/key_forms.h"
 #include "input/licr.h"
 #include "sort/entry_order.h"
 #include "style/style_params.h"
@@ -90,11 +91,10 @@ inline int compare_all_keys(order_context& ctx, const index_entry& p, const inde
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, sort_key_of(p, level), sort_key_of(q, level));
     if (r == 0) {
-      // Under --licr print keys are ordered by what their letter forms decode to.
+      // Under --licr print keys are ordered by what their letter forms decode to, under
+      // -utf8 by their canonical form.
       std::string x, y;
-      r = ctx.licr == nullptr
-              ? compare_keys(ctx, actual_key_of(p, level), actual_key_of(q, level))
-              : compare_keys(ctx, print_order_key(ctx, p, level, x), print_order_key(ctx, q, level, y));
+      r = compare_keys(ctx, print_order_key(ctx, p, level, x), print_order_key(ctx, q, level, y));
     }
     if (r != 0) return r;
   }
@@ -191,20 +191,21 @@ struct pipeline {
     // first whose text differs from the previous entry's, and the levels above it were
     // printed with an earlier entry. (A duplicate prints nothing, and its keys need not
     // be the same texts: 7 and 07 are equal numbers. Under --licr a print form that
-    // decodes like the previous entry's is the same item, shown in the earlier form.)
+    // decodes like the previous entry's, and under -utf8 one canonically equal to it, is
+    // the same item, shown in the earlier form.)
     const index_entry* previous = nullptr;
     for (const index_entry* e : table) {
       if (e->page_type == duplicate_type) continue;
       int same_levels = 0;
-      if (options.licr != nullptr && previous != nullptr) {
+      if ((options.licr != nullptr || options.utf8) && previous != nullptr) {
         std::string x_scratch, y_scratch;
         while (same_levels < key_levels &&
                sort_key_of(*e, same_levels) == sort_key_of(*previous, same_levels) &&
-               licr_print_identity(sort_key_of(*e, same_levels), actual_key_of(*e, same_levels),
-                                   *options.licr, x_scratch) ==
-                   licr_print_identity(sort_key_of(*previous, same_levels),
-                                       actual_key_of(*previous, same_levels), *options.licr,
-                                       y_scratch)) {
+               print_identity(sort_key_of(*e, same_levels), actual_key_of(*e, same_levels),
+                              options.licr, options.utf8, x_scratch) ==
+                   print_identity(sort_key_of(*previous, same_levels),
+                                  actual_key_of(*previous, same_levels), options.licr,
+                                  options.utf8, y_scratch)) {
           ++same_levels;
         }
       }
