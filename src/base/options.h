@@ -7,6 +7,7 @@ namespace idxfmt {
 
 struct licr_letters;
 class language_order;
+class language_ranking;
 
 // Where the stages that run on several threads cut their work. The defaults suit
 // large indexes; tests set every cut as small as it can be.
@@ -39,6 +40,9 @@ struct run_options {
   // --lang (or a style's language line): the language whose order and alphabet the
   // keys follow; none without it.
   const language_order* language = nullptr;
+  // The ranks of the run's keys in that language's order, once they are known (before
+  // the sort).
+  const language_ranking* language_ranks = nullptr;
   // --threads: the threads the scan, the sort and the writer may use; 0 until the
   // command line sets it means the machine's processors, at most 8. 1 runs everything
   // on one thread.

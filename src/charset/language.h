@@ -78,14 +78,8 @@ class language_order {
   }
   int bucket_count() const { return static_cast<int>(buckets_.size()); }
 
-  // The letter bucket that groups the main keys of one rank (see sort/language_keys.h),
-  // or no_group where such keys are grouped as without --lang: no letter keys, keys
-  // before the letters or of another script, or a heading the run's set cannot write.
+  // No letter bucket: keys grouped as without --lang (see sort/language_keys.h).
   static constexpr int32_t no_group = -1;
-  void set_rank_groups(std::vector<int32_t> groups) { rank_groups_ = std::move(groups); }
-  int32_t group_of_rank(uint32_t rank) const {
-    return rank < rank_groups_.size() ? rank_groups_[rank] : no_group;
-  }
 
  private:
   struct bucket_info {
@@ -114,7 +108,6 @@ class language_order {
   // The characters of an 8-bit set's bytes; empty under UTF-8.
   std::vector<char16_t> byte_chars_;
   code_page code_page_ = code_page::utf8;
-  std::vector<int32_t> rank_groups_;
 };
 
 }  // namespace idxfmt

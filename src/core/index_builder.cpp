@@ -120,8 +120,9 @@ bool index_builder::sort(std::string_view output_name) {
       transcript_write(d_, format("Language %s is sorted and headed as %s.\n", language_->tag(),
                                   language_->used()));
     }
-    make_language_entries(d_, style_, options_, charsets_.tables(), *language_, table_,
-                          language_entries_);
+    language_ranks_ = std::make_unique<language_ranking>(d_, style_, options_, charsets_.tables(),
+                                                         *language_, table_);
+    options_.language_ranks = language_ranks_.get();
   }
   sort_entries(d_, style_, options_, charsets_.tables(), table_);
   return true;

@@ -17,6 +17,7 @@
 #include "input/index_entry.h"
 #include "input/licr.h"
 #include "input/raw_scanner.h"
+#include "sort/language_keys.h"
 #include "style/style_params.h"
 
 namespace idxfmt {
@@ -81,8 +82,8 @@ class index_builder {
   charset_state charsets_;
   std::unique_ptr<licr_letters> licr_;
   std::unique_ptr<language_order> language_;
-  // The entries' copies with their collation keys, under --lang.
-  std::vector<std::unique_ptr<arena>> language_entries_;
+  // The ranks of the keys in the language's order, under --lang.
+  std::unique_ptr<language_ranking> language_ranks_;
   entry_store entries_;
   record_table table_;
   int inputs_scanned_ = 0;

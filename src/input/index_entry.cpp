@@ -233,19 +233,6 @@ uint64_t texts_and_fields_hash(const index_entry& e) {
   return mix(h, load_partial_word(text, n) ^ (uint64_t{n} << 59));
 }
 
-index_entry* copy_entry(arena& store, const index_entry& e, std::size_t trailer_bytes) {
-  const std::size_t text_bytes = e.key_offset + e.key_block_size();
-  const std::size_t record_at =
-      (text_bytes + alignof(index_entry) - 1) & ~(alignof(index_entry) - 1);
-  char* place = static_cast<char*>(
-      store.allocate(record_at + sizeof(index_entry) + trailer_bytes, alignof(index_entry)));
-  std::memcpy(place, e.text_block, text_bytes);
-  auto* copy = new (place + record_at) index_entry(e);
-  copy->text_block = reinterpret_cast<const int32_t*>(place);
-  std::memset(record_trailer(copy), 0, trailer_bytes);
-  return copy;
-}
-
 uint16_t keep_input_name(entry_store& store, std::string_view name) {
   store.input_names.push_back(store.texts.copy(name));
   return static_cast<uint16_t>(store.input_names.size() - 1);

@@ -189,16 +189,6 @@ bool same_texts_and_fields(const index_entry& a, const index_entry& b);
 // A hash of what same_texts_and_fields compares, for an entry with short_texts().
 uint64_t texts_and_fields_hash(const index_entry& e);
 
-// A copy of an entry laid out as the scanner lays out a new one, its texts and then the
-// record, followed by trailer_bytes of zeros for the caller (record_trailer), kept in
-// store. The copy's texts are its own.
-index_entry* copy_entry(arena& store, const index_entry& e, std::size_t trailer_bytes);
-// The bytes right after a record made by copy_entry.
-inline char* record_trailer(index_entry* e) { return reinterpret_cast<char*>(e + 1); }
-inline const char* record_trailer(const index_entry* e) {
-  return reinterpret_cast<const char*>(e + 1);
-}
-
 // The accepted records in input order. Each record is placed in the arena right after
 // its texts, so that one entry is one stretch of memory; the list holds their addresses.
 class entry_list {

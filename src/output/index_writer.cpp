@@ -34,8 +34,8 @@ inline constexpr uint32_t language_group_base = 0x40000000;
 
 // The group of an entry's main key: its language bucket, or its group letter.
 uint32_t entry_group(const writer_state& w, const index_entry& e) {
-  if (w.options.language != nullptr) {
-    const int32_t bucket = w.options.language->group_of_rank(language_ranks_of(&e)[0]);
+  if (w.options.language_ranks != nullptr && e.key_class == key_class_letter) {
+    const int32_t bucket = w.options.language_ranks->main_key_group(e.sort_key(0));
     if (bucket != language_order::no_group) return language_group_base + static_cast<uint32_t>(bucket);
   }
   return key_group(w.tables, e.sort_key(0));
@@ -149,7 +149,9 @@ void open_key(writer_state& w) {
   int32_t b = prev.key_class;
   // The previous entry's group letter was found when it was the current one (an entry
   // that only adds a page has the keys, so the group, of the one before it).
-  uint32_t f = entry_group(w, cur);
+  // Under --lang a group is looked up by its text: an item below level 0 keeps the
+  // main key, so the group, of the item before it.
+  uint32_t f = w.options.language_ranks != nullptr && w.item_level > 0 ? w.group : entry_group(w, cur);
   uint32_t previous_f = w.group;
   w.group = f;
   bool new_group =

@@ -118,6 +118,8 @@ struct slot_comparator {
       duplicate = true;
       return 0;
     }
+    // Under --lang equal prefixes hold the same rank of the whole key: the pages decide.
+    if (ctx->language_ranks != nullptr) return order_pages(*ctx, p.entry(), q.entry(), duplicate);
     return entry_order(*ctx, p.entry(), q.entry(), duplicate);
   }
   // The comparison with its duplicate mark, without the count.
@@ -260,11 +262,10 @@ void make_slots(const order_context& ctx, char* storage, std::size_t count,
       index_entry* e;
       std::memcpy(&e, storage + address_at(k), sizeof e);
       const uint32_t identity = classes.empty() ? identity_none : classes[k];
-      // Under --lang the ranks of the main sort key and its print key decide.
-      const uint64_t prefix =
-          ctx.language != nullptr
-              ? (uint64_t{language_ranks_of(e)[0]} << 32) | language_ranks_of(e)[1]
-              : prefixes.of(e->sort_key(0), e->key_class);
+      // Under --lang the rank of the entry's whole key decides every key comparison.
+      const uint64_t prefix = ctx.language_ranks != nullptr
+                                  ? uint64_t{ctx.language_ranks->entry_rank(k)} << 32
+                                  : prefixes.of(e->sort_key(0), e->key_class);
       const sort_slot slot{prefix, sort_slot::tag(e, identity)};
       std::memcpy(storage + slot_at(k), &slot, sizeof slot);
     }
@@ -417,7 +418,7 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
   // Identical texts compare equal at every level in every mode, so entries that share
   // all their key texts go straight to their pages.
   // Under --lang equal texts have equal ranks: the ranks alone decide.
-  if (ctx.language != nullptr) return language_entry_order(ctx, p, q, duplicate);
+  if (ctx.language_ranks != nullptr) return language_entry_order(ctx, p, q, duplicate);
   if (same_key_texts(*p, *q)) return order_page_fields(ctx, p, q, duplicate);
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
@@ -707,10 +708,17 @@ int compare_keys_with(const order_context& ctx, std::string_view x, std::string_
 // entry_order under --lang: the ranks of the texts, level by level, sort form first.
 int language_entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
                          bool& duplicate) {
-  const uint32_t* rp = language_ranks_of(p);
-  const uint32_t* rq = language_ranks_of(q);
-  for (int t = 0; t < 2 * key_levels; ++t) {
-    if (rp[t] != rq[t]) return rp[t] < rq[t] ? -1 : 1;
+  // The sort's slots compare the whole keys' ranks; here each text's rank is looked up.
+  const language_ranking& ranks = *ctx.language_ranks;
+  std::string x_scratch, y_scratch;
+  for (int level = 0; level < key_levels; ++level) {
+    uint32_t x = ranks.text_rank(p->sort_key(level));
+    uint32_t y = ranks.text_rank(q->sort_key(level));
+    if (x == y) {
+      x = ranks.text_rank(print_order_key(ctx, *p, level, x_scratch));
+      y = ranks.text_rank(print_order_key(ctx, *q, level, y_scratch));
+    }
+    if (x != y) return x < y ? -1 : 1;
   }
   return order_page_fields(ctx, p, q, duplicate);
 }

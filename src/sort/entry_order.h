@@ -27,9 +27,10 @@ struct order_context {
   char range_close;
   // --licr: print keys that hold letter forms are ordered by what they decode to.
   const licr_letters* licr = nullptr;
-  // --lang: keys are ordered by their ranks in the language's order; the entries are
-  // those of make_language_entries.
+  // --lang: keys are ordered by their ranks in the language's order (language_ranks,
+  // which the run finds before the sort).
   const language_order* language = nullptr;
+  const language_ranking* language_ranks = nullptr;
   // -utf8 without letter_order: the table walk that orders most keys without the
   // general walk (set by the sort; see utf8_walk.h).
   const utf8_walk_table* utf8_walk = nullptr;
@@ -46,7 +47,8 @@ inline order_context make_order_context(diagnostics& d, const style_params& styl
           style.range_open,
           style.range_close,
           options.licr,
-          options.language};
+          options.language,
+          options.language_ranks};
 }
 
 // Sorts the entry table in place, with the progress line and the comparison count. The

@@ -1,6 +1,7 @@
-// --lang: the ranks and the group of every entry. The distinct key texts are gathered,
-// each is collated once (on the run's threads for a large index), they are sorted in
-// the language's order, and every entry's texts take their ranks.
+// --lang: the ranks of every entry's key. The distinct key texts are gathered, each is
+// collated once (on the run's threads for a large index), they are sorted in the
+// language's order and ranked, and then the distinct whole keys (the ranks of an entry's
+// eight texts) are ranked too.
 #include "sort/language_keys.h"
 
 #include <algorithm>
@@ -20,9 +21,6 @@
 namespace idxfmt {
 
 namespace {
-
-// The ranks kept after each record.
-inline constexpr std::size_t rank_bytes = 2 * key_levels * sizeof(uint32_t);
 
 // Fewer entries than this are prepared on the calling thread.
 inline constexpr std::size_t prepare_min_on_pool = 20000;
@@ -97,6 +95,8 @@ struct shard_texts {
   std::vector<text_ref> first;
   std::string bytes;
   std::vector<std::size_t> starts;
+  // The rank of each text, once the texts are ranked.
+  std::vector<uint32_t> ranks;
   // A slot holds a text's number in the shard plus one beside the low half of its hash.
   std::vector<uint64_t> slots = std::vector<uint64_t>(64, 0);
 
@@ -145,6 +145,74 @@ void number_shard(std::vector<piece_refs>& pieces, std::size_t pieces_used, std:
   }
 }
 
+// The number in the shard of a text that number_shard has met, or -1.
+int64_t find_in_shard(const shard_texts& shard, const text_ref& r) {
+  const std::size_t mask = shard.slots.size() - 1;
+  const uint64_t tag = r.hash & 0xFFFFFFFFu;
+  for (std::size_t i = (r.hash >> 20) & mask;; i = (i + 1) & mask) {
+    const uint64_t slot = shard.slots[i];
+    if (slot == 0) return -1;
+    const auto number = static_cast<uint32_t>((slot >> 32) - 1);
+    if ((slot & 0xFFFFFFFFu) == tag && same_text(shard.first[number], r)) return number;
+  }
+}
+
+text_ref ref_of(std::string_view text) {
+  text_ref r;
+  r.hash = hash_text(text);
+  r.data = text.data();
+  r.place = 0;
+  r.size = static_cast<uint32_t>(text.size());
+  r.id = 0;
+  std::memcpy(r.head, text.data(), std::min(text.size(), ref_head_size));
+  return r;
+}
+
+// The whole keys of the entries: the ranks of their eight texts.
+using key_ranks = std::array<uint32_t, 2 * key_levels>;
+
+uint64_t hash_ranks(const key_ranks& ranks) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (uint32_t r : ranks) {
+    h = (h ^ r) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return h;
+}
+
+// Sorts items by less (a strict order in which no two items are equivalent, so that the
+// result does not depend on how the work is cut): pieces sorted on the pool, then merged
+// pairwise.
+template <class Less>
+void sort_in_pieces(task_pool* pool, std::vector<uint32_t>& items, const Less& less) {
+  const std::size_t n = items.size();
+  const std::size_t pieces = pool != nullptr && n >= 65536 ? static_cast<std::size_t>(pool->threads()) : 1;
+  if (pieces <= 1) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  std::vector<std::size_t> bounds;
+  for (std::size_t p = 0; p <= pieces; ++p) bounds.push_back(n * p / pieces);
+  for (std::size_t p = 0; p < pieces; ++p) {
+    pool->submit([&items, &bounds, &less, p] {
+      std::sort(items.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                items.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), less);
+    });
+  }
+  pool->wait();
+  for (std::size_t width = 1; width < pieces; width *= 2) {
+    for (std::size_t p = 0; p + width < pieces; p += 2 * width) {
+      const std::size_t last = std::min(pieces, p + 2 * width);
+      pool->submit([&items, &bounds, &less, p, width, last] {
+        std::inplace_merge(items.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                           items.begin() + static_cast<std::ptrdiff_t>(bounds[p + width]),
+                           items.begin() + static_cast<std::ptrdiff_t>(bounds[last]), less);
+      });
+    }
+    pool->wait();
+  }
+}
+
 // The sort of the distinct texts: by class and the first bytes of the collation key,
 // then in full.
 struct text_comparator {
@@ -168,9 +236,34 @@ struct text_comparator {
 
 }  // namespace
 
-void make_language_entries(diagnostics& d, const style_params& style, const run_options& options,
-                           const code_page_tables& tables, language_order& order,
-                           record_table& table, std::vector<std::unique_ptr<arena>>& lasting) {
+struct language_ranking::texts {
+  std::vector<shard_texts> shards = std::vector<shard_texts>(shard_count);
+  // Print keys decoded for the order (--licr, -utf8), kept for text_rank.
+  arena decoded;
+  // The letter bucket of each text rank.
+  std::vector<int32_t> rank_groups;
+};
+
+language_ranking::~language_ranking() = default;
+
+uint32_t language_ranking::text_rank(std::string_view text) const {
+  if (text.empty()) return 0;
+  const text_ref r = ref_of(text);
+  const shard_texts& shard = texts_->shards[shard_of(r.hash)];
+  if (shard.slots.empty()) return 0;
+  const int64_t number = find_in_shard(shard, r);
+  return number < 0 ? 0 : shard.ranks[static_cast<std::size_t>(number)];
+}
+
+int32_t language_ranking::main_key_group(std::string_view text) const {
+  const uint32_t rank = text_rank(text);
+  return rank < texts_->rank_groups.size() ? texts_->rank_groups[rank] : language_order::no_group;
+}
+
+language_ranking::language_ranking(diagnostics& d, const style_params& style,
+                                   const run_options& options, const code_page_tables& tables,
+                                   const language_order& order, const record_table& table)
+    : texts_(std::make_unique<texts>()) {
   order_context ctx = make_order_context(d, style, options, tables);
   const std::size_t count = table.size();
   std::unique_ptr<task_pool> pool;
@@ -178,57 +271,36 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
     pool = std::make_unique<task_pool>(run_threads(options));
   }
 
-  // Every entry's copy, and a reference to each of its key texts with the text's hash,
-  // made in batches of pieces, each piece's references kept by shard; the shards number
-  // the batch's texts, and the entries keep their texts' shard codes where their ranks go.
-  // Only one batch's references are held at a time.
+  // A reference to each key text of every entry, with the text's hash, made in batches
+  // of pieces, each piece's references kept by shard; the shards number the batch's
+  // texts, and each entry's eight texts keep their shard codes in codes. Only one batch's
+  // references are held at a time.
   const std::size_t threads = pool ? static_cast<std::size_t>(pool->threads()) : 1;
   // Large batches, so that each shard's table is met a few times only.
   const std::size_t piece_entries = threads > 1 ? std::size_t{1} << 16 : std::size_t{1} << 18;
   std::vector<piece_refs> pieces(threads);
-  lasting.push_back(std::make_unique<arena>());
-  arena* store_one = lasting.back().get();
-  std::vector<arena*> stores(threads, store_one);
-  for (std::size_t p = 1; p < threads; ++p) {
-    lasting.push_back(std::make_unique<arena>());
-    stores[p] = lasting.back().get();
-  }
-  if (threads > 1) {
-    // Several arenas filled at once, each with some megabytes.
-    for (arena* a : stores) a->use_huge_pages(false);
-  }
-  std::vector<shard_texts> shards(shard_count);
+  std::vector<std::unique_ptr<arena>> decoded(threads);
+  for (auto& a : decoded) a = std::make_unique<arena>();
+  std::vector<shard_texts>& shards = texts_->shards;
+  std::vector<uint32_t> codes(count * 2 * key_levels, 0);
   auto gather = [&](std::size_t p, std::size_t from, std::size_t to) {
-    arena& store = *stores[p];
     piece_refs& out = pieces[p];
     std::string scratch;
     out.clear();
     for (std::size_t k = from; k < to; ++k) {
       const index_entry* e = table[k];
-      // The copy: the entry's texts, its record right after them (pointing to them),
-      // and its ranks right after the record.
-      index_entry* copy = copy_entry(store, *e, rank_bytes);  // ranks 0 until numbered
-      e = copy;
       for (int t = 0; t < 2 * key_levels; ++t) {
         const int level = t / 2;
-        std::string_view text = t % 2 == 0 ? e->sort_key(level) : e->actual_key(level);
-        if (t % 2 == 1 && (options.licr != nullptr || options.utf8) && !text.empty()) {
-          // The decoded print key lasts as long as the entries.
-          text = print_identity(e->sort_key(level), text, options.licr, options.utf8, scratch);
-          if (!text.empty() && text.data() == scratch.data()) text = store.copy(text);
-        }
+        std::string_view text =
+            t % 2 == 0 ? e->sort_key(level) : print_order_key(ctx, *e, level, scratch);
         if (text.empty()) continue;
-        text_ref r;
-        r.hash = hash_text(text);
-        r.data = text.data();
+        // A print key read otherwise lasts as long as the ranking.
+        if (text.data() == scratch.data()) text = decoded[p]->copy(text);
+        text_ref r = ref_of(text);
         r.place = k * 2 * key_levels + static_cast<std::size_t>(t);
-        r.size = static_cast<uint32_t>(text.size());
-        r.id = 0;
-        std::memcpy(r.head, text.data(), std::min(text.size(), ref_head_size));
         out.shards[shard_of(r.hash)].push_back(r);
         out.order.push_back(static_cast<uint8_t>(shard_of(r.hash)));
       }
-      table[k] = copy;
     }
   };
   auto write_back = [&](std::size_t p) {
@@ -236,8 +308,7 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
     std::array<std::size_t, shard_count> next{};
     for (const uint8_t sh : piece.order) {
       const text_ref& r = piece.shards[sh][next[sh]++];
-      auto* ranks = const_cast<uint32_t*>(language_ranks_of(table[r.place / (2 * key_levels)]));
-      ranks[r.place % (2 * key_levels)] = r.id;
+      codes[r.place] = r.id;
     }
   };
   for (std::size_t batch = 0; batch < count; batch += threads * piece_entries) {
@@ -260,19 +331,17 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
     run_pieces(write_back);
   }
   pieces = std::vector<piece_refs>();
+  for (auto& a : decoded) texts_->decoded.adopt(*a);
 
   // All distinct texts numbered from 1 in shard order.
   std::vector<std::string_view> distinct_text(1);
   std::array<std::size_t, shard_count> shard_first{};
   for (std::size_t sh = 0; sh < shard_count; ++sh) {
     shard_first[sh] = distinct_text.size();
-    shard_texts& st = shards[sh];
+    const shard_texts& st = shards[sh];
     for (std::size_t k = 0; k < st.first.size(); ++k) {
       distinct_text.push_back(std::string_view(st.bytes).substr(st.starts[k], st.first[k].size));
     }
-    st.first = std::vector<text_ref>();
-    st.starts = std::vector<std::size_t>();
-    st.slots = std::vector<uint64_t>();
   }
   // A shard code's number among all texts.
   auto number_of = [&shard_first](uint32_t code) -> uint32_t {
@@ -346,14 +415,125 @@ void make_language_entries(diagnostics& d, const style_params& style, const run_
     }
     rank_of[sorted[k].id] = rank;
   }
-  order.set_rank_groups(std::move(rank_groups));
+  texts_->rank_groups = std::move(rank_groups);
+  for (std::size_t sh = 0; sh < shard_count; ++sh) {
+    shard_texts& st = shards[sh];
+    st.ranks.resize(st.first.size());
+    for (std::size_t k = 0; k < st.first.size(); ++k) st.ranks[k] = rank_of[shard_first[sh] + k];
+  }
 
-  // Every entry's ranks.
+  // Every entry's texts by rank, then the distinct whole keys numbered in the order
+  // they are met.
   in_pieces(pool.get(), count, [&](std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to; ++k) {
-      auto* ranks = const_cast<uint32_t*>(language_ranks_of(table[k]));
-      for (int t = 0; t < 2 * key_levels; ++t) ranks[t] = rank_of[number_of(ranks[t])];
+    for (std::size_t k = from * 2 * key_levels; k < to * 2 * key_levels; ++k) {
+      codes[k] = rank_of[number_of(codes[k])];
     }
+  });
+  // The keys are numbered in shards by their hash, each shard on its own; a shard's
+  // entries are taken in entry order, so the numbers do not depend on the threads.
+  std::vector<uint32_t> key_of_entry(count);
+  std::vector<key_ranks> keys_met;
+  {
+    auto ranks_at = [&codes](std::size_t k) {
+      key_ranks ranks;
+      std::memcpy(ranks.data(), &codes[k * 2 * key_levels], sizeof ranks);
+      return ranks;
+    };
+    std::vector<uint8_t> shard_of_entry(count);
+    const std::size_t parts = pool ? static_cast<std::size_t>(pool->threads()) * 4 : 1;
+    std::vector<std::array<uint32_t, shard_count>> part_sizes(parts);
+    auto part_range = [count, parts](std::size_t q) {
+      return std::pair<std::size_t, std::size_t>(count * q / parts, count * (q + 1) / parts);
+    };
+    auto each_part = [&](auto&& work) {
+      if (!pool) {
+        work(0);
+        return;
+      }
+      for (std::size_t q = 0; q < parts; ++q) pool->submit([&work, q] { work(q); });
+      pool->wait();
+    };
+    each_part([&](std::size_t q) {
+      part_sizes[q].fill(0);
+      const auto [from, to] = part_range(q);
+      for (std::size_t k = from; k < to; ++k) {
+        const auto sh = static_cast<uint8_t>(hash_ranks(ranks_at(k)) >> 56);
+        shard_of_entry[k] = sh;
+        ++part_sizes[q][sh];
+      }
+    });
+    // Each shard's entries, in entry order.
+    std::vector<std::size_t> shard_start(shard_count + 1, 0);
+    std::vector<std::array<std::size_t, shard_count>> part_at(parts);
+    for (std::size_t sh = 0; sh < shard_count; ++sh) {
+      std::size_t at = shard_start[sh];
+      for (std::size_t q = 0; q < parts; ++q) {
+        part_at[q][sh] = at;
+        at += part_sizes[q][sh];
+      }
+      shard_start[sh + 1] = at;
+    }
+    std::vector<uint32_t> by_shard(count);
+    each_part([&](std::size_t q) {
+      const auto [from, to] = part_range(q);
+      for (std::size_t k = from; k < to; ++k) by_shard[part_at[q][shard_of_entry[k]]++] = static_cast<uint32_t>(k);
+    });
+    shard_of_entry = std::vector<uint8_t>();
+    // Each shard's distinct keys, numbered from 0 in the shard.
+    std::vector<std::vector<uint32_t>> firsts(shard_count);
+    in_pieces(pool.get(), shard_count, [&](std::size_t from_shard, std::size_t to_shard) {
+      for (std::size_t sh = from_shard; sh < to_shard; ++sh) {
+        std::vector<uint32_t>& first = firsts[sh];
+        const std::size_t n = shard_start[sh + 1] - shard_start[sh];
+        std::size_t size = 64;
+        while (size < n * 2) size <<= 1;
+        std::vector<uint64_t> slots(size, 0);
+        const std::size_t mask = size - 1;
+        for (std::size_t j = shard_start[sh]; j < shard_start[sh + 1]; ++j) {
+          const uint32_t k = by_shard[j];
+          const key_ranks ranks = ranks_at(k);
+          const uint64_t h = hash_ranks(ranks);
+          for (std::size_t i = (h >> 8) & mask;; i = (i + 1) & mask) {
+            if (slots[i] == 0) {
+              first.push_back(k);
+              slots[i] = (uint64_t{first.size()} << 32) | (h & 0xFFFFFFFFu);
+              key_of_entry[k] = static_cast<uint32_t>(first.size() - 1);
+              break;
+            }
+            const std::size_t met = (slots[i] >> 32) - 1;
+            if ((slots[i] & 0xFFFFFFFFu) == (h & 0xFFFFFFFFu) && ranks_at(first[met]) == ranks) {
+              key_of_entry[k] = static_cast<uint32_t>(met);
+              break;
+            }
+          }
+        }
+      }
+    });
+    // All distinct keys numbered in shard order.
+    std::vector<uint32_t> first_key(shard_count + 1, 0);
+    for (std::size_t sh = 0; sh < shard_count; ++sh) {
+      first_key[sh + 1] = first_key[sh] + static_cast<uint32_t>(firsts[sh].size());
+    }
+    keys_met.resize(first_key[shard_count]);
+    in_pieces(pool.get(), shard_count, [&](std::size_t from_shard, std::size_t to_shard) {
+      for (std::size_t sh = from_shard; sh < to_shard; ++sh) {
+        for (std::size_t m = 0; m < firsts[sh].size(); ++m) keys_met[first_key[sh] + m] = ranks_at(firsts[sh][m]);
+        for (std::size_t j = shard_start[sh]; j < shard_start[sh + 1]; ++j) key_of_entry[by_shard[j]] += first_key[sh];
+      }
+    });
+  }
+  codes = std::vector<uint32_t>();
+  // The whole keys in order: level by level, each level's sort text then its print text,
+  // by rank, as the comparator orders them.
+  std::vector<uint32_t> by_order(keys_met.size());
+  for (std::size_t k = 0; k < by_order.size(); ++k) by_order[k] = static_cast<uint32_t>(k);
+  sort_in_pieces(pool.get(), by_order,
+                 [&keys_met](uint32_t a, uint32_t b) { return keys_met[a] < keys_met[b]; });
+  std::vector<uint32_t> key_rank(keys_met.size());
+  for (std::size_t k = 0; k < by_order.size(); ++k) key_rank[by_order[k]] = static_cast<uint32_t>(k + 1);
+  entry_ranks_.resize(count);
+  in_pieces(pool.get(), count, [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) entry_ranks_[k] = key_rank[key_of_entry[k]];
   });
 }
 

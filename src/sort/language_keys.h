@@ -1,7 +1,6 @@
 // --lang: every distinct key text is collated once, and all of them are ranked in the
-// language's order before the sort, so that a comparison of two entries compares ranks
-// and never converts or collates a text. Each entry's record is copied next to its
-// ranks and group; the entry table then holds the copies.
+// language's order before the sort, so that the sort compares ranks and never converts
+// or collates a text.
 #pragma once
 
 #include <cstddef>
@@ -19,22 +18,39 @@
 
 namespace idxfmt {
 
-// The rank of each key text of an entry in block order (sort 0, print 0, sort 1, print
-// 1, ...): two texts have the same rank when they compare equal as keys of one level (the
-// empty text has rank 0 and comes first), else the one that comes first has the lower
-// rank. Under --licr a print key's rank is that of the text it is ordered by. They are
-// kept right after the entry's record, whose copy make_language_entries lays out with
-// its texts as the scanner does, so that a comparison reads one stretch of memory.
-inline const uint32_t* language_ranks_of(const index_entry* e) {
-  return reinterpret_cast<const uint32_t*>(record_trailer(e));
-}
+// The language's order of a table's keys, found before the sort: every distinct key text
+// is collated once and ranked, and every entry's whole key (the texts of all its levels)
+// gets a rank of its own. No record is changed.
+class language_ranking {
+ public:
+  // Ranks the table's entries as they stand (before the sort). options.language must be
+  // order. Runs on the run's threads for a large table.
+  language_ranking(diagnostics& d, const style_params& style, const run_options& options,
+                   const code_page_tables& tables, const language_order& order,
+                   const record_table& table);
+  ~language_ranking();
+  language_ranking(const language_ranking&) = delete;
+  language_ranking& operator=(const language_ranking&) = delete;
 
-// Replaces every record of the table with a copy that carries its ranks, kept in lasting
-// (which must outlive the table's use), and gives order the group of every rank of a
-// main key (language_order::group_of_rank). options.language must be order. Runs on the
-// run's threads for a large table.
-void make_language_entries(diagnostics& d, const style_params& style, const run_options& options,
-                           const code_page_tables& tables, language_order& order,
-                           record_table& table, std::vector<std::unique_ptr<arena>>& lasting);
+  // The rank of the whole key of the entry at place k of the table as it was given: two
+  // entries have the same rank when their keys compare equal at every level (sort form
+  // and print form), else the one whose key comes first has the lower rank.
+  uint32_t entry_rank(std::size_t k) const { return entry_ranks_[k]; }
+  // The rank of one key text of the table: two texts have the same rank when they compare
+  // equal as keys of one level, else the one that comes first has the lower; the empty
+  // text has rank 0. (Under --licr and -utf8 a print key is ranked by the text it is
+  // ordered by, print_order_key.)
+  uint32_t text_rank(std::string_view text) const;
+  // The letter bucket that groups a main key text of the table, or
+  // language_order::no_group for a key that is grouped as without --lang (no letter key,
+  // a key before the letters or of another script, or a heading the run's set cannot
+  // write).
+  int32_t main_key_group(std::string_view text) const;
+
+ private:
+  struct texts;
+  std::unique_ptr<texts> texts_;
+  std::vector<uint32_t> entry_ranks_;
+};
 
 }  // namespace idxfmt
