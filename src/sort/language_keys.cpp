@@ -473,36 +473,44 @@ language_ranking::language_ranking(diagnostics& d, const style_params& style,
       }
       shard_start[sh + 1] = at;
     }
-    std::vector<uint32_t> by_shard(count);
+    // Each entry's key with its place, laid out shard by shard, so that numbering a
+    // shard reads its keys in one stretch.
+    struct placed_key {
+      key_ranks ranks;
+      uint32_t k;
+    };
+    std::vector<placed_key> by_shard(count);
     each_part([&](std::size_t q) {
       const auto [from, to] = part_range(q);
-      for (std::size_t k = from; k < to; ++k) by_shard[part_at[q][shard_of_entry[k]]++] = static_cast<uint32_t>(k);
+      for (std::size_t k = from; k < to; ++k) {
+        by_shard[part_at[q][shard_of_entry[k]]++] = {ranks_at(k), static_cast<uint32_t>(k)};
+      }
     });
     shard_of_entry = std::vector<uint8_t>();
+    codes = std::vector<uint32_t>();
     // Each shard's distinct keys, numbered from 0 in the shard.
-    std::vector<std::vector<uint32_t>> firsts(shard_count);
+    std::vector<std::vector<key_ranks>> firsts(shard_count);
     in_pieces(pool.get(), shard_count, [&](std::size_t from_shard, std::size_t to_shard) {
       for (std::size_t sh = from_shard; sh < to_shard; ++sh) {
-        std::vector<uint32_t>& first = firsts[sh];
+        std::vector<key_ranks>& first = firsts[sh];
         const std::size_t n = shard_start[sh + 1] - shard_start[sh];
         std::size_t size = 64;
         while (size < n * 2) size <<= 1;
         std::vector<uint64_t> slots(size, 0);
         const std::size_t mask = size - 1;
         for (std::size_t j = shard_start[sh]; j < shard_start[sh + 1]; ++j) {
-          const uint32_t k = by_shard[j];
-          const key_ranks ranks = ranks_at(k);
-          const uint64_t h = hash_ranks(ranks);
+          const placed_key& key = by_shard[j];
+          const uint64_t h = hash_ranks(key.ranks);
           for (std::size_t i = (h >> 8) & mask;; i = (i + 1) & mask) {
             if (slots[i] == 0) {
-              first.push_back(k);
+              first.push_back(key.ranks);
               slots[i] = (uint64_t{first.size()} << 32) | (h & 0xFFFFFFFFu);
-              key_of_entry[k] = static_cast<uint32_t>(first.size() - 1);
+              key_of_entry[key.k] = static_cast<uint32_t>(first.size() - 1);
               break;
             }
             const std::size_t met = (slots[i] >> 32) - 1;
-            if ((slots[i] & 0xFFFFFFFFu) == (h & 0xFFFFFFFFu) && ranks_at(first[met]) == ranks) {
-              key_of_entry[k] = static_cast<uint32_t>(met);
+            if ((slots[i] & 0xFFFFFFFFu) == (h & 0xFFFFFFFFu) && first[met] == key.ranks) {
+              key_of_entry[key.k] = static_cast<uint32_t>(met);
               break;
             }
           }
@@ -517,12 +525,13 @@ language_ranking::language_ranking(diagnostics& d, const style_params& style,
     keys_met.resize(first_key[shard_count]);
     in_pieces(pool.get(), shard_count, [&](std::size_t from_shard, std::size_t to_shard) {
       for (std::size_t sh = from_shard; sh < to_shard; ++sh) {
-        for (std::size_t m = 0; m < firsts[sh].size(); ++m) keys_met[first_key[sh] + m] = ranks_at(firsts[sh][m]);
-        for (std::size_t j = shard_start[sh]; j < shard_start[sh + 1]; ++j) key_of_entry[by_shard[j]] += first_key[sh];
+        std::copy(firsts[sh].begin(), firsts[sh].end(), keys_met.begin() + first_key[sh]);
+        for (std::size_t j = shard_start[sh]; j < shard_start[sh + 1]; ++j) {
+          key_of_entry[by_shard[j].k] += first_key[sh];
+        }
       }
     });
   }
-  codes = std::vector<uint32_t>();
   // The whole keys in order: level by level, each level's sort text then its print text,
   // by rank, as the comparator orders them.
   std::vector<uint32_t> by_order(keys_met.size());
