@@ -74,12 +74,8 @@ inline std::size_t shard_of(uint64_t hash) { return hash >> 56; }
 // The references of one piece of the table, by shard, in entry order.
 struct piece_refs {
   std::array<std::vector<text_ref>, shard_count> shards;
-  // The shard of each reference in entry order, so that the numbers can be written
-  // back entry by entry.
-  std::vector<uint8_t> order;
   void clear() {
     for (auto& shard : shards) shard.clear();
-    order.clear();
   }
 };
 
@@ -299,16 +295,12 @@ language_ranking::language_ranking(diagnostics& d, const style_params& style,
         text_ref r = ref_of(text);
         r.place = k * 2 * key_levels + static_cast<std::size_t>(t);
         out.shards[shard_of(r.hash)].push_back(r);
-        out.order.push_back(static_cast<uint8_t>(shard_of(r.hash)));
       }
     }
   };
   auto write_back = [&](std::size_t p) {
-    piece_refs& piece = pieces[p];
-    std::array<std::size_t, shard_count> next{};
-    for (const uint8_t sh : piece.order) {
-      const text_ref& r = piece.shards[sh][next[sh]++];
-      codes[r.place] = r.id;
+    for (const auto& shard : pieces[p].shards) {
+      for (const text_ref& r : shard) codes[r.place] = r.id;
     }
   };
   for (std::size_t batch = 0; batch < count; batch += threads * piece_entries) {
