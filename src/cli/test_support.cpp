@@ -74,17 +74,24 @@ keys_run run_keys_raw(const std::vector<std::string>& keys, const std::vector<st
   return run;
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
+namespace {
+
+// The pieces of a text between separators; empty pieces too when keep_empty.
+std::vector<std::string> split_at(const std::string& text, char separator, bool keep_empty) {
+  std::vector<std::string> pieces;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
+    std::size_t end = text.find(separator, pos);
     if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(pos, end - pos));
+    if (keep_empty || end > pos) pieces.push_back(text.substr(pos, end - pos));
     pos = end + 1;
   }
-  return lines;
+  return pieces;
 }
+
+}  // namespace
+
+std::vector<std::string> split_lines(const std::string& text) { return split_at(text, '\n', true); }
 
 shown_index run_keys(const std::vector<std::string>& keys, const std::vector<std::string>& options,
                      const std::string& style_extra) {
@@ -102,16 +109,6 @@ shown_index run_keys(const std::vector<std::string>& keys, const std::vector<std
   return shown;
 }
 
-std::vector<std::string> split_words(const std::string& words) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < words.size()) {
-    std::size_t end = words.find(' ', pos);
-    if (end == std::string::npos) end = words.size();
-    if (end > pos) out.push_back(words.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return out;
-}
+std::vector<std::string> split_words(const std::string& words) { return split_at(words, ' ', false); }
 
 }  // namespace idxfmt::testing_support

@@ -199,19 +199,6 @@ struct e2e_case {
   outcome expected;
 };
 
-// One argument per line, as the case runner reads them.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::vector<e2e_case> read_cases() {
   std::vector<e2e_case> cases;
   for (const auto& item : fs::directory_iterator(cases_dir)) {
@@ -219,9 +206,9 @@ std::vector<e2e_case> read_cases() {
     const fs::path dir = item.path();
     e2e_case c;
     c.name = dir.filename().string();
-    c.args = lines_of(read_file(dir / "args"));
+    c.args = testing_support::split_lines(read_file(dir / "args"));
     c.stdin_bytes = read_file(dir / "stdin");
-    for (const std::string& line : lines_of(read_file(dir / "env"))) {
+    for (const std::string& line : testing_support::split_lines(read_file(dir / "env"))) {
       if (line.rfind("INDEXSTYLE=", 0) == 0) {
         c.has_indexstyle = true;
         c.indexstyle = line.substr(11);
