@@ -23,6 +23,9 @@ struct thread_tuning {
   // Identity classes for the sort: -1 when a sample of the table finds many entries
   // alike, 0 never, 1 always (for tests that compare the sort with and without them).
   int identity_classes = -1;
+  // Ranks of the whole keys, found before the sort where they can stand for the keys:
+  // -1 for tables that are not small, 0 never, 1 always.
+  int key_ranks = -1;
   // The writer's shortcut for runs of pages that only add to the open item; off, every
   // entry goes the general way (for tests that compare the two).
   bool plain_page_runs = true;

@@ -233,6 +233,38 @@ uint64_t texts_and_fields_hash(const index_entry& e) {
   return mix(h, load_partial_word(text, n) ^ (uint64_t{n} << 59));
 }
 
+uint64_t key_texts_hash(const index_entry& e) {
+  if (e.short_texts()) {
+    uint64_t h = mix(0x13198A2E03707344ull, e.key_length_word());
+    const char* text = e.key_block();
+    std::size_t n = byte_sum(e.key_length_word());
+    for (; n >= 8; n -= 8, text += 8) h = mix(h, load_word(text));
+    return mix(h, load_partial_word(text, n) ^ (uint64_t{n} << 59));
+  }
+  // A record with a long text: the same texts hash alike, however the lengths are kept.
+  uint64_t h = 0xA4093822299F31D0ull;
+  for (int level = 0; level < key_levels; ++level) {
+    for (const std::string_view t : {e.sort_key(level), e.actual_key(level)}) {
+      h = mix(h, t.size());
+      std::size_t k = 0;
+      for (; k + 8 <= t.size(); k += 8) h = mix(h, load_word(t.data() + k));
+      h = mix(h, load_partial_word(t.data() + k, t.size() - k));
+    }
+  }
+  return h;
+}
+
+void append_key_texts(const index_entry& e, std::string& out) {
+  const uint64_t lengths = e.key_length_word();
+  out.append(reinterpret_cast<const char*>(&lengths), sizeof lengths);
+  out.append(e.key_block(), byte_sum(lengths));
+}
+
+bool same_key_texts_as(const char* copy, const index_entry& e) {
+  const uint64_t lengths = e.key_length_word();
+  return load_word(copy) == lengths && same_bytes(copy + sizeof lengths, e.key_block(), byte_sum(lengths));
+}
+
 uint16_t keep_input_name(entry_store& store, std::string_view name) {
   store.input_names.push_back(store.texts.copy(name));
   return static_cast<uint16_t>(store.input_names.size() - 1);

@@ -189,6 +189,13 @@ bool same_texts_and_fields(const index_entry& a, const index_entry& b);
 // A hash of what same_texts_and_fields compares, for an entry with short_texts().
 uint64_t texts_and_fields_hash(const index_entry& e);
 
+// A hash of the eight key texts (what same_key_texts compares), for any entry.
+uint64_t key_texts_hash(const index_entry& e);
+// For entries with short_texts(): appends a copy of the eight key texts and their lengths
+// to out, and tells whether an entry has the key texts of the copy that begins at copy.
+void append_key_texts(const index_entry& e, std::string& out);
+bool same_key_texts_as(const char* copy, const index_entry& e);
+
 // The accepted records in input order. Each record is placed in the arena right after
 // its texts, so that one entry is one stretch of memory; the list holds their addresses.
 class entry_list {

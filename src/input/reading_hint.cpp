@@ -125,11 +125,16 @@ void reading_survey::advance(std::size_t end) {
     if (utf8_valid_) {
       // A run of two-byte characters (most alphabets) without the full decoder: at once
       // once a Cyrillic letter has been seen, else one by one until one is.
+      // Until then the bytes are counted too, which the verdict reads if none is.
       const std::size_t run_start = pos;
       if (utf8_cyrillic) pos += two_byte_utf8_prefix_length(data + pos, data + end);
       while (pos < end && pos + 1 < bytes_.size() && two_byte_utf8_at(data + pos)) {
-        if (!utf8_cyrillic && cyrillic_letter(((data[pos] & 0x1Fu) << 6) | (data[pos + 1] & 0x3Fu))) {
-          utf8_cyrillic = true;
+        if (!utf8_cyrillic) {
+          if (cyrillic_letter(((data[pos] & 0x1Fu) << 6) | (data[pos + 1] & 0x3Fu))) {
+            utf8_cyrillic = true;
+          }
+          ++utf8_counts_[data[pos] - 0x80];
+          ++utf8_counts_[data[pos + 1] - 0x80];
         }
         pos += 2;
       }
@@ -139,6 +144,9 @@ void reading_survey::advance(std::size_t end) {
       }
       const utf8_char ch = decode_utf8(bytes_, pos);
       if (ch.value < lone_byte_base) {
+        if (!utf8_cyrillic) {
+          for (std::size_t k = pos; k < pos + ch.length; ++k) ++utf8_counts_[data[k] - 0x80];
+        }
         if (cyrillic_letter(ch.value)) utf8_cyrillic = true;
         high_total_ += ch.length;
         pos += ch.length;
@@ -219,7 +227,6 @@ reading_hints reading_survey::verdict(code_page in_force, bool licr_on) const {
   }
   if (high_total_ == 0) return hints;
   const uint64_t* counts = high_counts_;
-  uint64_t utf8_counts[128] = {};
   if (utf8_valid_) {
     // Well-formed UTF-8 with bytes from 0x80 up is UTF-8 text, whatever its letters,
     // unless it holds a single character or also reads as Russian in an 8-bit code
@@ -231,12 +238,8 @@ reading_hints reading_survey::verdict(code_page in_force, bool licr_on) const {
       hints.text_code_page = code_page::utf8;
       return hints;
     }
-    // The byte counts are made only here, where the hint depends on them.
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
-    for (std::size_t k = 0; k < pos_; ++k) {
-      if (data[k] >= 0x80) ++utf8_counts[data[k] - 0x80];
-    }
-    counts = utf8_counts;
+    // Without a Cyrillic letter every byte from 0x80 up has been counted.
+    counts = utf8_counts_;
     // One character proves little: a short word of random Russian letters in CP866
     // (ЁйУй) can be one well-formed four-byte character.
     uint64_t characters = 0;

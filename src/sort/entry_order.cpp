@@ -12,6 +12,7 @@
 #include "base/task_pool.h"
 #include "input/key_forms.h"
 #include "sort/entry_identity.h"
+#include "sort/key_ranks.h"
 #include "sort/language_keys.h"
 #include "sort/sort_table.h"
 #include "sort/threaded_sort.h"
@@ -65,6 +66,13 @@ static_assert(sizeof(uintptr_t) == 8, "a slot keeps an identity class beside a 4
 
 namespace {
 
+// Smaller tables are sorted without ranking their keys first.
+inline constexpr std::size_t key_ranks_min = 64;
+// The sample of main keys that tells whether ranking them pays, and how many entries
+// alike in their first letters an entry must have on average.
+inline constexpr std::size_t key_ranks_samples = 4096;
+inline constexpr double key_ranks_shared_min = 40;
+
 // How many slots ahead of a comparison's operands the sort asks for their records.
 inline constexpr std::ptrdiff_t slot_lookahead = 8;
 
@@ -110,6 +118,9 @@ struct slot_comparator {
   const order_context* ctx = nullptr;
   const sort_slot* first = nullptr;
   const sort_slot* last = nullptr;
+  // The prefixes hold the ranks of the whole keys (and the first page fields): equal
+  // prefixes have equal keys.
+  bool ranked = false;
   int64_t count = 0;
 
   int order(const sort_slot& p, const sort_slot& q, bool& duplicate) const {
@@ -118,8 +129,7 @@ struct slot_comparator {
       duplicate = true;
       return 0;
     }
-    // Under --lang equal prefixes hold the same rank of the whole key: the pages decide.
-    if (ctx->language_ranks != nullptr) return order_pages(*ctx, p.entry(), q.entry(), duplicate);
+    if (ranked) return order_pages(*ctx, p.entry(), q.entry(), duplicate);
     return entry_order(*ctx, p.entry(), q.entry(), duplicate);
   }
   // The comparison with its duplicate mark, without the count.
@@ -220,10 +230,10 @@ int sort_threads(const run_options& options, std::size_t count) {
 // the dots appear as the comparisons are made; on several they are written when the
 // sort ends, the same dots for the same count.
 void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
-                slot_table& slots, task_pool* pool) {
+                slot_table& slots, bool ranked, task_pool* pool) {
   d.progress_count = 0;
   d.counters.comparisons = 0;
-  slot_comparator cmp{&ctx, slots.data(), slots.data() + slots.size()};
+  slot_comparator cmp{&ctx, slots.data(), slots.data() + slots.size(), ranked};
   if (pool != nullptr) {
     const int threads = pool->threads();
     const thread_tuning& t = options.tuning;
@@ -247,25 +257,44 @@ void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
   mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
 }
 
+// The low half of a ranked prefix: 0 for an entry without a page field, else the first
+// field's place above the table's lowest first field, plus one.
+struct first_fields {
+  bool used = false;
+  int64_t base = 0;
+  uint32_t bits(const index_entry& e) const {
+    if (!used || e.field_count == 0) return 0;
+    return static_cast<uint32_t>(e.page_fields()[0] - base + 1);
+  }
+};
+
 // Rounds of at least this many elements are worth handing to the pool.
 inline constexpr std::size_t round_min_on_pool = 16384;
 
 // Makes the slots over the table's storage, from the top down. A round takes the
 // addresses [low, high) whose slots all lie above address high, so that its pieces
 // may run at once; the rounds halve, and the small last ones run on this thread.
-// classes: the identity class of each entry, or empty for none.
+// classes: the identity class of each entry, or empty for none. ranks: the rank of each
+// entry's whole key, or empty for none; under --lang the language's ranks.
 void make_slots(const order_context& ctx, char* storage, std::size_t count,
-                const std::vector<uint16_t>& classes, task_pool* pool) {
+                const std::vector<uint16_t>& classes, const std::vector<uint32_t>& ranks,
+                const first_fields& fields, task_pool* pool) {
   const order_prefixes prefixes(ctx);
   auto make = [&](std::size_t from, std::size_t to) {
     for (std::size_t k = to; k-- > from;) {
       index_entry* e;
       std::memcpy(&e, storage + address_at(k), sizeof e);
       const uint32_t identity = classes.empty() ? identity_none : classes[k];
-      // Under --lang the rank of the entry's whole key decides every key comparison.
-      const uint64_t prefix = ctx.language_ranks != nullptr
-                                  ? uint64_t{ctx.language_ranks->entry_rank(k)} << 32
-                                  : prefixes.of(e->sort_key(0), e->key_class);
+      // A rank of the whole key decides every key comparison, and the first page
+      // field below it most comparisons of entries with equal keys.
+      uint64_t prefix;
+      if (ctx.language_ranks != nullptr) {
+        prefix = uint64_t{ctx.language_ranks->entry_rank(k)} << 32 | fields.bits(*e);
+      } else if (!ranks.empty()) {
+        prefix = uint64_t{ranks[k]} << 32 | fields.bits(*e);
+      } else {
+        prefix = prefixes.of(e->sort_key(0), e->key_class);
+      }
       const sort_slot slot{prefix, sort_slot::tag(e, identity)};
       std::memcpy(storage + slot_at(k), &slot, sizeof slot);
     }
@@ -279,6 +308,40 @@ void make_slots(const order_context& ctx, char* storage, std::size_t count,
     high = low;
   }
   make(0, high);
+}
+
+// The first page fields of a table, as the low half of a ranked prefix: the entries
+// without a field first, then by the first field's value. Equal halves decide nothing.
+first_fields first_fields_of(index_entry* const* entries, std::size_t count, task_pool* pool) {
+  const std::size_t pieces = pool != nullptr ? static_cast<std::size_t>(pool->threads()) * 4 : 1;
+  std::vector<std::pair<int64_t, int64_t>> spans(pieces, {INT64_MAX, INT64_MIN});
+  auto span = [&](std::size_t p) {
+    auto& [low, high] = spans[p];
+    for (std::size_t k = count * p / pieces; k < count * (p + 1) / pieces; ++k) {
+      const index_entry* e = entries[k];
+      if (e->field_count == 0) continue;
+      low = std::min<int64_t>(low, e->page_fields()[0]);
+      high = std::max<int64_t>(high, e->page_fields()[0]);
+    }
+  };
+  if (pieces == 1) {
+    span(0);
+  } else {
+    for (std::size_t p = 0; p < pieces; ++p) pool->submit([&span, p] { span(p); });
+    pool->wait();
+  }
+  int64_t low = INT64_MAX, high = INT64_MIN;
+  for (const auto& [l, h] : spans) {
+    low = std::min(low, l);
+    high = std::max(high, h);
+  }
+  first_fields fields;
+  // A value's place above the lowest, plus one, must fit the half.
+  if (low <= high && high - low < int64_t{0xFFFFFFFF}) {
+    fields.used = true;
+    fields.base = low;
+  }
+  return fields;
 }
 
 // Lays the sorted entries' addresses back at the bottom of the storage, from the bottom
@@ -303,6 +366,40 @@ void take_back_addresses(char* storage, std::size_t count, task_pool* pool) {
     }
     low = high;
   }
+}
+
+// Whether ranking the keys pays: an even sample of the main keys' prefixes tells how
+// many entries share their prefix with others, which the sort compares past it.
+bool shared_prefixes_pay(const order_context& ctx, const record_table& table, std::size_t count) {
+  const std::size_t samples = std::min<std::size_t>(count, key_ranks_samples);
+  const order_prefixes prefixes(ctx);
+  std::vector<uint64_t> sample(samples);
+  for (std::size_t k = 0; k < samples; ++k) {
+    const index_entry* e = table[k * count / samples];
+    sample[k] = prefixes.of(e->sort_key(0), e->key_class);
+  }
+  std::sort(sample.begin(), sample.end());
+  // The pairs of equal prefixes in the sample.
+  double pairs = 0;
+  for (std::size_t k = 0, run = 1; k + 1 < samples; ++k) {
+    run = sample[k] == sample[k + 1] ? run + 1 : 1;
+    if (run > 1) pairs += static_cast<double>(run - 1);
+  }
+  const double s = static_cast<double>(samples);
+  const double n = static_cast<double>(count);
+  const double shared = 2 * pairs * n / (s * s);
+  return shared >= key_ranks_shared_min;
+}
+
+// Whether the sort ranks the keys before it begins: when the tuning asks for it, or
+// by default for any table but the smallest, wherever ranks can stand for the keys.
+bool rank_keys(const run_options& options, const order_context& ctx, const record_table& table, std::size_t count) {
+  const int want = options.tuning.key_ranks;
+  if (want == 0) return false;
+  if (want < 0 && count < key_ranks_min) return false;
+  if (!keys_rank_consistently(ctx)) return false;
+  if (want > 0) return true;
+  return shared_prefixes_pay(ctx, table, count);
 }
 
 bool addresses_fit_slots(const record_table& table) {
@@ -356,11 +453,19 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
       identity_classes(table.data(), count, style.range_open, style.range_close, mode);
   // The slots take the place of the addresses in the table's own storage, twice as
   // wide; the storage grows in place to hold them.
+  // Every entry's whole key ranked, where ranks can stand for the keys.
+  std::vector<uint32_t> ranks;
+  if (ctx.language_ranks == nullptr && rank_keys(options, ctx, table, count)) {
+    ranks = rank_entry_keys(ctx, table.data(), count, pool.get());
+  }
+  const bool ranked = ctx.language_ranks != nullptr || !ranks.empty();
+  const first_fields fields = ranked ? first_fields_of(table.data(), count, pool.get()) : first_fields{};
   auto* storage = static_cast<char*>(table.reserve_bytes(slot_table::bytes_for(count)));
-  make_slots(ctx, storage, count, classes, pool.get());
+  make_slots(ctx, storage, count, classes, ranks, fields, pool.get());
+  ranks = std::vector<uint32_t>();
   slot_table slots(storage, count);
   slots.fill_spares();
-  sort_slots(d, ctx, options, slots, pool.get());
+  sort_slots(d, ctx, options, slots, ranked, pool.get());
   take_back_addresses(storage, count, pool.get());
   table.release_unused();
 }
@@ -420,6 +525,12 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
   // Under --lang equal texts have equal ranks: the ranks alone decide.
   if (ctx.language_ranks != nullptr) return language_entry_order(ctx, p, q, duplicate);
   if (same_key_texts(*p, *q)) return order_page_fields(ctx, p, q, duplicate);
+  const int r = order_keys(ctx, p, q);
+  if (r != 0) return r;
+  return order_page_fields(ctx, p, q, duplicate);
+}
+
+int order_keys(const order_context& ctx, const index_entry* p, const index_entry* q) {
   for (int level = 0; level < key_levels; ++level) {
     int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
     if (r == 0) {
@@ -437,7 +548,7 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
     }
     if (r != 0) return r;
   }
-  return order_page_fields(ctx, p, q, duplicate);
+  return 0;
 }
 
 std::string_view print_order_key(const order_context& ctx, const index_entry& e, int level,

@@ -64,6 +64,9 @@ int order_entries(order_context& ctx, index_entry* p, index_entry* q);
 // that the comparator would mark q (mark_duplicate).
 int entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
                 bool& duplicate);
+// The keys alone (every level, sort form then print form), without --lang's ranks:
+// entry_order without the pages.
+int order_keys(const order_context& ctx, const index_entry* p, const index_entry* q);
 // The mark for two entries found to be duplicates: q, unless one of them is marked.
 inline void mark_duplicate(const index_entry* p, index_entry* q) {
   if (p->page_type != duplicate_type && q->page_type != duplicate_type) {

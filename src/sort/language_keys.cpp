@@ -16,6 +16,7 @@
 #include "input/key_forms.h"
 #include "input/licr.h"
 #include "sort/entry_order.h"
+#include "sort/piece_sort.h"
 #include "sort/sort_table.h"
 
 namespace idxfmt {
@@ -174,39 +175,6 @@ uint64_t hash_ranks(const key_ranks& ranks) {
     h ^= h >> 32;
   }
   return h;
-}
-
-// Sorts items by less (a strict order in which no two items are equivalent, so that the
-// result does not depend on how the work is cut): pieces sorted on the pool, then merged
-// pairwise.
-template <class Less>
-void sort_in_pieces(task_pool* pool, std::vector<uint32_t>& items, const Less& less) {
-  const std::size_t n = items.size();
-  const std::size_t pieces = pool != nullptr && n >= 65536 ? static_cast<std::size_t>(pool->threads()) : 1;
-  if (pieces <= 1) {
-    std::sort(items.begin(), items.end(), less);
-    return;
-  }
-  std::vector<std::size_t> bounds;
-  for (std::size_t p = 0; p <= pieces; ++p) bounds.push_back(n * p / pieces);
-  for (std::size_t p = 0; p < pieces; ++p) {
-    pool->submit([&items, &bounds, &less, p] {
-      std::sort(items.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-                items.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), less);
-    });
-  }
-  pool->wait();
-  for (std::size_t width = 1; width < pieces; width *= 2) {
-    for (std::size_t p = 0; p + width < pieces; p += 2 * width) {
-      const std::size_t last = std::min(pieces, p + 2 * width);
-      pool->submit([&items, &bounds, &less, p, width, last] {
-        std::inplace_merge(items.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-                           items.begin() + static_cast<std::ptrdiff_t>(bounds[p + width]),
-                           items.begin() + static_cast<std::ptrdiff_t>(bounds[last]), less);
-      });
-    }
-    pool->wait();
-  }
 }
 
 // The sort of the distinct texts: by class and the first bytes of the collation key,
@@ -528,8 +496,11 @@ language_ranking::language_ranking(diagnostics& d, const style_params& style,
   // by rank, as the comparator orders them.
   std::vector<uint32_t> by_order(keys_met.size());
   for (std::size_t k = 0; k < by_order.size(); ++k) by_order[k] = static_cast<uint32_t>(k);
-  sort_in_pieces(pool.get(), by_order,
-                 [&keys_met](uint32_t a, uint32_t b) { return keys_met[a] < keys_met[b]; });
+  // No two whole keys are equal, so the order does not depend on the threads.
+  const auto key_less = [&keys_met](uint32_t a, uint32_t b) { return keys_met[a] < keys_met[b]; };
+  sort_in_pieces(
+      pool.get(), by_order, 65536,
+      [&key_less](uint32_t* first, uint32_t* last) { std::sort(first, last, key_less); }, key_less);
   std::vector<uint32_t> key_rank(keys_met.size());
   for (std::size_t k = 0; k < by_order.size(); ++k) key_rank[by_order[k]] = static_cast<uint32_t>(k + 1);
   entry_ranks_.resize(count);

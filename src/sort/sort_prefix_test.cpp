@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sort/entry_order.h"
+#include "sort/key_ranks.h"
 #include "sort/sort_table.h"
 
 namespace idxfmt {
@@ -36,6 +37,8 @@ struct entries_copy {
   record_table table;
 };
 
+// pages: how many different pages the entries spread over; 0 for first fields over the
+// whole range of a field, some entries with a third field.
 void build(entries_copy& c, unsigned seed, int count, int pages) {
   std::mt19937 rng(seed);
   std::vector<std::string> vocabulary;
@@ -52,21 +55,26 @@ void build(entries_copy& c, unsigned seed, int count, int pages) {
     e.key_class = key_class(e.sort_key(0));
     page_number page;
     page.field_count = static_cast<int16_t>(1 + rng() % 2);
-    for (int f = 0; f < page.field_count; ++f) page.fields[f] = 10000 + static_cast<int32_t>(rng() % static_cast<unsigned>(pages));
+    for (int f = 0; f < page.field_count; ++f) {
+      page.fields[f] = pages > 0 ? 10000 + static_cast<int32_t>(rng() % static_cast<unsigned>(pages))
+                                 : static_cast<int32_t>(rng() % 3 == 0 ? rng() : rng() % 4);
+    }
+    if (pages == 0 && rng() % 4 == 0) page.fields[page.field_count++] = 7;
     page.page_type = 2;
     set_page(c.store, e, "1", page);
     c.table.push_back(&append_entry(c.store, e, 0, k + 1));
   }
 }
 
-// Sorts one random table by sort_entries (prefixes, identity classes as asked) and by
-// the plain comparator, and expects the same order, marks and count. pages: how many
-// different pages the entries spread over.
-void expect_same_as_plain(unsigned seed, int mode, int identity_classes, int pages) {
+// Sorts one random table by sort_entries (prefixes, identity classes and ranked keys as
+// asked) and by the plain comparator, and expects the same order, marks and count.
+void expect_same_as_plain(unsigned seed, int mode, int identity_classes, int pages,
+                          int key_ranks = -1) {
   run_options options;
   options.german_sort = (mode & 1) != 0;
   options.letter_order = (mode & 2) != 0;
   options.tuning.identity_classes = identity_classes;
+  options.tuning.key_ranks = key_ranks;
   charset_state charsets;
   select_code_page(charsets, static_cast<code_page>(seed % 3));
   if ((mode & 4) != 0) swap_letter_order(charsets);
@@ -116,6 +124,39 @@ TEST(SortPrefix, IdentityClassesGiveThePlainComparatorsResult) {
       expect_same_as_plain(seed, mode, 1, 6);
       expect_same_as_plain(seed, mode, 1, 1);
       expect_same_as_plain(seed, mode, -1, 1);
+    }
+  }
+}
+
+// The whole keys ranked before the sort, their first page fields below the ranks: on
+// tables with many pages, one page, and first fields over a field's whole range (which
+// leave the pages out of the prefix), with and without identity classes.
+TEST(SortPrefix, RankedKeysGiveThePlainComparatorsResult) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (int mode = 0; mode < 8; ++mode) {
+      expect_same_as_plain(seed, mode, -1, 6, 1);
+      expect_same_as_plain(seed, mode, 1, 1, 1);
+      expect_same_as_plain(seed, mode, 0, 0, 1);
+      expect_same_as_plain(seed, mode, -1, 300, 1);
+    }
+  }
+}
+
+// Ranks stand for keys only where the comparison of keys is an order: in every code
+// page and its variants without -l, never with it.
+TEST(SortPrefix, KeysRankInEveryCodePageWithoutLetterOrder) {
+  for (int cp = 0; cp < 4; ++cp) {
+    for (int variant = 0; variant < 4; ++variant) {
+      charset_state charsets;
+      select_code_page(charsets, static_cast<code_page>(cp));
+      if ((variant & 1) != 0) swap_letter_order(charsets);
+      out_stream sink;
+      diagnostics d;
+      d.err = d.transcript = &sink;
+      for (bool letter_order : {false, true}) {
+        const order_context ctx{d, charsets.tables(), (variant & 2) != 0, letter_order, '(', ')'};
+        EXPECT_EQ(keys_rank_consistently(ctx), !letter_order) << "code page " << cp << " variant " << variant;
+      }
     }
   }
 }

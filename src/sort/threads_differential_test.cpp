@@ -189,7 +189,9 @@ struct cutting {
 // chunks anywhere; scan: bytes from which threads start, bytes per piece (1: every line
 // is a piece of its own); writer: entries from which threads start, entries per slice
 // (1: every top-level item is a slice of its own); last, identity classes for the sort
-// (1: for every table, not only when a sample finds many entries alike).
+// (1: for every table, not only when a sample finds many entries alike), and ranked keys
+// for the sort (1: for every table; 0: never, so that the one-thread run, which ranks
+// them where a sample says it pays, is matched by a run that does not).
 const cutting cuttings[] = {
     {"every place, chunks anywhere", 8, {2, 4, 1, true, 1, 1, 2, 1}},
     {"every pivot", 3, {2, 4, 1, false, 1, 7, 2, 3}},
@@ -198,6 +200,8 @@ const cutting cuttings[] = {
     {"scan in pieces only", 8, {1u << 30, 4, 1, false, 1, 300, 1u << 30, 0}},
     {"writer in slices only", 8, {1u << 30, 4, 1, false, 1u << 30, 0, 2, 1}},
     {"identity classes always", 3, {2, 4, 1, false, 1, 7, 2, 3, 1}},
+    {"ranked keys always", 3, {2, 4, 1, false, 1, 7, 2, 3, -1, 1}},
+    {"ranked keys never", 8, {2, 16, 7, true, 1, 64, 2, 40, -1, 0}},
 };
 
 run_files run_with(const scratch_dir& dir, const std::vector<std::string>& args,

@@ -115,8 +115,9 @@ TEST(Utf8Walk, LeavesAccentsTwoElementLettersAndTiesToTheGeneralWalk) {
 }
 
 // Whole sorts of random UTF-8 indexes through sort_entries (prefixes, the table walk,
-// identity classes as sampled) against the plain comparator without them.
+// identity classes as sampled, ranked keys) against the plain comparator without them.
 TEST(Utf8Walk, SortsAsThePlainComparator) {
+  // Each table with the keys ranked before the sort (odd seeds) and without.
   for (unsigned seed = 1; seed <= 24; ++seed) {
     std::mt19937 rng(seed);
     charset_state charsets;
@@ -124,6 +125,7 @@ TEST(Utf8Walk, SortsAsThePlainComparator) {
     if (seed % 3 == 0) swap_letter_order(charsets);
     run_options options;
     options.german_sort = seed % 2 == 0;
+    options.tuning.key_ranks = seed % 2;
     style_params style;
     const std::vector<std::string> keys = walk_keys(rng, 120, seed % 4 == 0);
 

@@ -1,0 +1,30 @@
+// Ranks of the entries' whole keys, found before the sort: the entries with the same key
+// texts are found by hashing, and only the distinct keys are compared, so that the sort
+// orders every pair of keys by two numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/task_pool.h"
+#include "input/index_entry.h"
+#include "sort/entry_order.h"
+
+namespace idxfmt {
+
+// Whether ranks can stand for the keys of a run: the comparison of two keys must be a
+// total order (each pair decided one way, equal keys interchangeable). It is not with
+// letter_order, where two keys that differ in blanks may each come first, nor in an
+// 8-bit set where a folded letter has two upper-case or two lower-case forms.
+bool keys_rank_consistently(const order_context& ctx);
+
+// The rank of each entry's whole key (every level's sort and print form), in table
+// order: entries whose keys compare equal (order_keys) share a rank, else the one whose
+// key comes first has the lower rank; ranks start at 1. Empty when the ranks could not
+// be found consistent with the comparison (see keys_rank_consistently, which the caller
+// checks first); the sort then compares the keys themselves.
+std::vector<uint32_t> rank_entry_keys(const order_context& ctx, index_entry* const* entries,
+                                      std::size_t count, task_pool* pool);
+
+}  // namespace idxfmt
