@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -37,6 +38,25 @@ inline std::size_t byte_sum(uint64_t word) {
   constexpr uint64_t even_bytes = 0x00FF00FF00FF00FFull;
   const uint64_t pairs = (word & even_bytes) + ((word >> 8) & even_bytes);
   return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
+}
+
+// A hash of a text: its words and length mixed, every bit of the result depending on
+// every byte (for hash tables that take their slot from any part of it).
+inline uint64_t hash_bytes(std::string_view t) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ t.size();
+  std::size_t k = 0;
+  for (; k + 8 <= t.size(); k += 8) {
+    h = (h ^ load_word(t.data() + k)) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  const uint64_t w = load_partial_word(t.data() + k, t.size() - k);
+  // The last word and the length, then every bit of the word spread over the slot bits.
+  h ^= w;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
 }
 
 // Asks the processor for the cache line that holds at, ahead of its use (only a hint:

@@ -42,6 +42,12 @@ int sign_of_difference(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 
 
 }  // namespace
 
+// What a sort slot's prefix holds: the start of the main key's order (order_prefixes);
+// the rank of the whole key and, below it, the first page field (equal prefixes: equal
+// keys); or, with letter_order, the rank of the main key's walk (equal prefixes: main
+// keys that only the tie-break orders).
+enum class slot_prefix { main_key, whole_key_rank, main_walk_rank };
+
 // A table element: the entry and a prefix of its main key's order, computed once, so
 // that most comparisons are decided without touching the record. The prefix never
 // changes a result; it only finds it sooner (see order_prefix).
@@ -118,9 +124,8 @@ struct slot_comparator {
   const order_context* ctx = nullptr;
   const sort_slot* first = nullptr;
   const sort_slot* last = nullptr;
-  // The prefixes hold the ranks of the whole keys (and the first page fields): equal
-  // prefixes have equal keys.
-  bool ranked = false;
+  // What the prefixes hold.
+  slot_prefix kind = slot_prefix::main_key;
   int64_t count = 0;
 
   int order(const sort_slot& p, const sort_slot& q, bool& duplicate) const {
@@ -129,7 +134,8 @@ struct slot_comparator {
       duplicate = true;
       return 0;
     }
-    if (ranked) return order_pages(*ctx, p.entry(), q.entry(), duplicate);
+    if (kind == slot_prefix::whole_key_rank) return order_pages(*ctx, p.entry(), q.entry(), duplicate);
+    if (kind == slot_prefix::main_walk_rank) return order_same_main_walk(*ctx, p.entry(), q.entry(), duplicate);
     return entry_order(*ctx, p.entry(), q.entry(), duplicate);
   }
   // The comparison with its duplicate mark, without the count.
@@ -230,10 +236,10 @@ int sort_threads(const run_options& options, std::size_t count) {
 // the dots appear as the comparisons are made; on several they are written when the
 // sort ends, the same dots for the same count.
 void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
-                slot_table& slots, bool ranked, task_pool* pool) {
+                slot_table& slots, slot_prefix kind, task_pool* pool) {
   d.progress_count = 0;
   d.counters.comparisons = 0;
-  slot_comparator cmp{&ctx, slots.data(), slots.data() + slots.size(), ranked};
+  slot_comparator cmp{&ctx, slots.data(), slots.data() + slots.size(), kind};
   if (pool != nullptr) {
     const int threads = pool->threads();
     const thread_tuning& t = options.tuning;
@@ -275,10 +281,10 @@ inline constexpr std::size_t round_min_on_pool = 16384;
 // addresses [low, high) whose slots all lie above address high, so that its pieces
 // may run at once; the rounds halve, and the small last ones run on this thread.
 // classes: the identity class of each entry, or empty for none. ranks: the rank of each
-// entry's whole key, or empty for none; under --lang the language's ranks.
+// entry's whole key or main walk (kind), under --lang the language's ranks.
 void make_slots(const order_context& ctx, char* storage, std::size_t count,
-                const std::vector<uint16_t>& classes, const std::vector<uint32_t>& ranks,
-                const first_fields& fields, task_pool* pool) {
+                const std::vector<uint16_t>& classes, slot_prefix kind,
+                const std::vector<uint32_t>& ranks, const first_fields& fields, task_pool* pool) {
   const order_prefixes prefixes(ctx);
   auto make = [&](std::size_t from, std::size_t to) {
     for (std::size_t k = to; k-- > from;) {
@@ -290,8 +296,10 @@ void make_slots(const order_context& ctx, char* storage, std::size_t count,
       uint64_t prefix;
       if (ctx.language_ranks != nullptr) {
         prefix = uint64_t{ctx.language_ranks->entry_rank(k)} << 32 | fields.bits(*e);
-      } else if (!ranks.empty()) {
+      } else if (kind == slot_prefix::whole_key_rank) {
         prefix = uint64_t{ranks[k]} << 32 | fields.bits(*e);
+      } else if (kind == slot_prefix::main_walk_rank) {
+        prefix = uint64_t{ranks[k]} << 32;
       } else {
         prefix = prefixes.of(e->sort_key(0), e->key_class);
       }
@@ -402,6 +410,18 @@ bool rank_keys(const run_options& options, const order_context& ctx, const recor
   return shared_prefixes_pay(ctx, table, count);
 }
 
+// letter_order: whether the sort ranks the main keys' walks first. Under UTF-8, where no
+// prefix tells keys apart, for any table but the smallest; in an 8-bit set, as for
+// whole keys, when a sample shows many entries sharing their first letters.
+bool rank_walks(const run_options& options, const order_context& ctx, const record_table& table,
+                std::size_t count) {
+  const int want = options.tuning.key_ranks;
+  if (!ctx.letter_order || want == 0) return false;
+  if (want > 0) return true;
+  if (count < key_ranks_min) return false;
+  return ctx.tables.utf8 || shared_prefixes_pay(ctx, table, count);
+}
+
 bool addresses_fit_slots(const record_table& table) {
   uintptr_t all = 0;
   for (const index_entry* e : table) all |= reinterpret_cast<uintptr_t>(e);
@@ -453,19 +473,26 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
       identity_classes(table.data(), count, style.range_open, style.range_close, mode);
   // The slots take the place of the addresses in the table's own storage, twice as
   // wide; the storage grows in place to hold them.
-  // Every entry's whole key ranked, where ranks can stand for the keys.
+  // Every entry's whole key ranked, where ranks can stand for the keys; with
+  // letter_order, the main keys' walks.
   std::vector<uint32_t> ranks;
+  slot_prefix kind = ctx.language_ranks != nullptr ? slot_prefix::whole_key_rank : slot_prefix::main_key;
   if (ctx.language_ranks == nullptr && rank_keys(options, ctx, table, count)) {
     ranks = rank_entry_keys(ctx, table.data(), count, pool.get());
+    if (!ranks.empty()) kind = slot_prefix::whole_key_rank;
+  } else if (ctx.language_ranks == nullptr && rank_walks(options, ctx, table, count)) {
+    ranks = rank_main_walks(ctx, table.data(), count, pool.get());
+    kind = slot_prefix::main_walk_rank;
   }
-  const bool ranked = ctx.language_ranks != nullptr || !ranks.empty();
-  const first_fields fields = ranked ? first_fields_of(table.data(), count, pool.get()) : first_fields{};
+  const first_fields fields = kind == slot_prefix::whole_key_rank
+                                  ? first_fields_of(table.data(), count, pool.get())
+                                  : first_fields{};
   auto* storage = static_cast<char*>(table.reserve_bytes(slot_table::bytes_for(count)));
-  make_slots(ctx, storage, count, classes, ranks, fields, pool.get());
+  make_slots(ctx, storage, count, classes, kind, ranks, fields, pool.get());
   ranks = std::vector<uint32_t>();
   slot_table slots(storage, count);
   slots.fill_spares();
-  sort_slots(d, ctx, options, slots, ranked, pool.get());
+  sort_slots(d, ctx, options, slots, kind, pool.get());
   take_back_addresses(storage, count, pool.get());
   table.release_unused();
 }
@@ -515,6 +542,7 @@ inline int order_page_fields(const order_context& ctx, const index_entry* p,
 
 int language_entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
                          bool& duplicate);
+int order_keys_after(const order_context& ctx, const index_entry* p, const index_entry* q, int main);
 
 }  // namespace
 
@@ -531,8 +559,15 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
 }
 
 int order_keys(const order_context& ctx, const index_entry* p, const index_entry* q) {
+  return order_keys_after(ctx, p, q, compare_keys(ctx, p->sort_key(0), q->sort_key(0)));
+}
+
+namespace {
+
+// order_keys where the comparison of the main sort keys is known: main.
+int order_keys_after(const order_context& ctx, const index_entry* p, const index_entry* q, int main) {
   for (int level = 0; level < key_levels; ++level) {
-    int r = compare_keys(ctx, p->sort_key(level), q->sort_key(level));
+    int r = level == 0 ? main : compare_keys(ctx, p->sort_key(level), q->sort_key(level));
     if (r == 0) {
       const std::string_view x = p->actual_key(level);
       const std::string_view y = q->actual_key(level);
@@ -550,6 +585,8 @@ int order_keys(const order_context& ctx, const index_entry* p, const index_entry
   }
   return 0;
 }
+
+}  // namespace
 
 std::string_view print_order_key(const order_context& ctx, const index_entry& e, int level,
                                  std::string& scratch) {
@@ -994,8 +1031,8 @@ int compare_weighted(const order_context& ctx, std::string_view x, std::string_v
 int case_tie_break(const order_context& ctx, std::string_view x, std::string_view y) {
   if (ctx.tables.utf8) return case_tie_break_utf8(ctx, x, y);
   const std::size_t shared = std::min(x.size(), y.size());
-  std::size_t k = 0;
-  while (k < shared && x[k] == y[k]) ++k;
+  const std::size_t k = shared_prefix_length(reinterpret_cast<const unsigned char*>(x.data()),
+                                             reinterpret_cast<const unsigned char*>(y.data()), shared);
   if (k == shared && x.size() == y.size()) return 0;
   const unsigned char b = k < x.size() ? static_cast<unsigned char>(x[k]) : 0;
   const bool upper = ctx.tables.letter_flags[b] != 0;
@@ -1013,6 +1050,26 @@ int compare_pages(const order_context& ctx, const index_entry* p, index_entry* q
 
 int order_pages(const order_context& ctx, const index_entry* p, const index_entry* q,
                 bool& duplicate) {
+  return order_page_fields(ctx, p, q, duplicate);
+}
+
+int order_same_main_walk(const order_context& ctx, const index_entry* p, const index_entry* q,
+                         bool& duplicate) {
+  if (same_key_texts(*p, *q)) return order_page_fields(ctx, p, q, duplicate);
+  // Main keys of one rank have one class; numbers of one rank have one value.
+  const std::string_view x = p->sort_key(0);
+  const std::string_view y = q->sort_key(0);
+  int main = 0;
+  if (p->key_class < 0) {
+    // Identical texts tie (the 8-bit tie-break finds that itself).
+    if (!ctx.tables.utf8) {
+      main = case_tie_break(ctx, x, y);
+    } else if (x != y) {
+      main = accent_tie_break(ctx, x, y);
+    }
+  }
+  const int r = order_keys_after(ctx, p, q, main);
+  if (r != 0) return r;
   return order_page_fields(ctx, p, q, duplicate);
 }
 

@@ -67,6 +67,10 @@ int entry_order(const order_context& ctx, const index_entry* p, const index_entr
 // The keys alone (every level, sort form then print form), without --lang's ranks:
 // entry_order without the pages.
 int order_keys(const order_context& ctx, const index_entry* p, const index_entry* q);
+// letter_order: entry_order for two entries whose main sort keys have the same walk
+// (rank_main_walks), which the tie-break alone orders.
+int order_same_main_walk(const order_context& ctx, const index_entry* p, const index_entry* q,
+                         bool& duplicate);
 // The mark for two entries found to be duplicates: q, unless one of them is marked.
 inline void mark_duplicate(const index_entry* p, index_entry* q) {
   if (p->page_type != duplicate_type && q->page_type != duplicate_type) {
@@ -87,6 +91,9 @@ class order_prefixes {
   // The same for a key whose class (key_class(key, utf8)) is known, as a record keeps
   // that of its main key.
   uint64_t of(std::string_view key, int32_t klass) const;
+  // The order of a non-empty key's class (key_class(key, utf8) is klass): symbols (those
+  // beginning with a digit last), numbers and letter keys, numbers last with german_sort.
+  uint64_t class_byte(std::string_view key, int32_t klass) const;
   // --lang: the same from the key's class and its collation key.
   uint64_t of_collated(std::string_view key, int32_t klass, std::string_view collation_key) const;
 
@@ -101,7 +108,6 @@ class order_prefixes {
   // UTF-8: the two-byte sequences with a lead byte D0 or D1 (U+0400..U+047F).
   static constexpr uint32_t cyrillic_fast_size = 0x200;
 
-  uint64_t class_byte(std::string_view key, int32_t klass) const;
   static uint64_t number_rest(std::string_view key);
 
   bool german_sort_;

@@ -27,4 +27,11 @@ bool keys_rank_consistently(const order_context& ctx);
 std::vector<uint32_t> rank_entry_keys(const order_context& ctx, index_entry* const* entries,
                                       std::size_t count, task_pool* pool);
 
+// letter_order: the rank of each entry's main sort key by everything the comparison of
+// two keys reads before its tie-break (class, a number's value, the walk of weights or
+// places with one blank passed before each character), in table order. Entries whose
+// main keys share a rank differ there only by the tie-break (or not at all).
+std::vector<uint32_t> rank_main_walks(const order_context& ctx, index_entry* const* entries,
+                                      std::size_t count, task_pool* pool);
+
 }  // namespace idxfmt

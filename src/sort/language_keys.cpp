@@ -26,22 +26,6 @@ namespace {
 // Fewer entries than this are prepared on the calling thread.
 inline constexpr std::size_t prepare_min_on_pool = 20000;
 
-uint64_t hash_text(std::string_view t) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ t.size();
-  std::size_t k = 0;
-  for (; k + 8 <= t.size(); k += 8) {
-    h = (h ^ load_word(t.data() + k)) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-  }
-  const uint64_t w = load_partial_word(t.data() + k, t.size() - k);
-  // The last word and the length, then every bit of the word spread over the slot bits.
-  h ^= w;
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  return h ^ (h >> 33);
-}
 
 // One key text of an entry: its hash, where it is, which rank it fills (text t of
 // entry k is place 8k + t), its first bytes (so that most texts are told apart or
@@ -156,7 +140,7 @@ int64_t find_in_shard(const shard_texts& shard, const text_ref& r) {
 
 text_ref ref_of(std::string_view text) {
   text_ref r;
-  r.hash = hash_text(text);
+  r.hash = hash_bytes(text);
   r.data = text.data();
   r.place = 0;
   r.size = static_cast<uint32_t>(text.size());

@@ -117,7 +117,8 @@ TEST(Utf8Walk, LeavesAccentsTwoElementLettersAndTiesToTheGeneralWalk) {
 // Whole sorts of random UTF-8 indexes through sort_entries (prefixes, the table walk,
 // identity classes as sampled, ranked keys) against the plain comparator without them.
 TEST(Utf8Walk, SortsAsThePlainComparator) {
-  // Each table with the keys ranked before the sort (odd seeds) and without.
+  // Each table with the keys ranked before the sort (odd seeds) and without, with -l and
+  // without.
   for (unsigned seed = 1; seed <= 24; ++seed) {
     std::mt19937 rng(seed);
     charset_state charsets;
@@ -126,6 +127,8 @@ TEST(Utf8Walk, SortsAsThePlainComparator) {
     run_options options;
     options.german_sort = seed % 2 == 0;
     options.tuning.key_ranks = seed % 2;
+    // With -l (seeds 3, 4, 7, 8, ...) the ranks are those of the main keys' walks.
+    options.letter_order = seed % 4 >= 3 || seed % 4 == 0;
     style_params style;
     const std::vector<std::string> keys = walk_keys(rng, 120, seed % 4 == 0);
 
@@ -156,8 +159,8 @@ TEST(Utf8Walk, SortsAsThePlainComparator) {
     d1.err = d1.transcript = d2.err = d2.transcript = &sink;
     d1.verbose = d2.verbose = false;
     sort_entries(d1, style, options, charsets.tables(), fast.table);
-    order_context ctx{d2, charsets.tables(), options.german_sort, false, style.range_open,
-                      style.range_close};
+    order_context ctx{d2, charsets.tables(), options.german_sort, options.letter_order,
+                      style.range_open, style.range_close};
     sort_table(plain.table.data(), plain.table.size(), [&](index_entry* p, index_entry* q) {
       ++d2.counters.comparisons;
       return order_entries(ctx, p, q);
