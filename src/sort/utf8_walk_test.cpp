@@ -114,6 +114,54 @@ TEST(Utf8Walk, LeavesAccentsTwoElementLettersAndTiesToTheGeneralWalk) {
   }
 }
 
+// Sorts entries with the given main keys (and, picked by seed, deeper keys, print keys,
+// encapsulators and four pages) through sort_entries and through the plain comparator
+// without prefixes, walks or ranks, and expects the same order, marks and count.
+void expect_sort_as_plain(const std::vector<std::string>& keys, const run_options& options,
+                          const charset_state& charsets, unsigned seed, int entries) {
+  style_params style;
+  struct table_copy {
+    entry_store store;
+    record_table table;
+  } fast, plain;
+  for (table_copy* c : {&fast, &plain}) {
+    std::mt19937 pick(seed * 31);
+    for (int k = 0; k < entries; ++k) {
+      index_entry e;
+      std::string_view sort[key_levels], actual[key_levels];
+      sort[0] = keys[pick() % keys.size()];
+      if (pick() % 3 == 0) sort[1] = keys[pick() % keys.size()];
+      if (pick() % 4 == 0) actual[0] = keys[pick() % keys.size()];
+      set_key_texts(c->store, e, sort, actual, pick() % 5 == 0 ? "textbf" : "");
+      e.key_class = key_class(e.sort_key(0), charsets.tables().utf8);
+      page_number page;
+      page.field_count = 1;
+      page.fields[0] = 10000 + static_cast<int32_t>(pick() % 4);
+      page.page_type = arabic;
+      set_page(c->store, e, "1", page);
+      c->table.push_back(&append_entry(c->store, e, 0, k + 1));
+    }
+  }
+  out_stream sink;
+  diagnostics d1, d2;
+  d1.err = d1.transcript = d2.err = d2.transcript = &sink;
+  d1.verbose = d2.verbose = false;
+  sort_entries(d1, style, options, charsets.tables(), fast.table);
+  order_context ctx{d2, charsets.tables(), options.german_sort, options.letter_order,
+                    style.range_open, style.range_close};
+  sort_table(plain.table.data(), plain.table.size(), [&](index_entry* p, index_entry* q) {
+    ++d2.counters.comparisons;
+    return order_entries(ctx, p, q);
+  });
+  ASSERT_EQ(d1.counters.comparisons, d2.counters.comparisons) << "seed " << seed;
+  for (std::size_t k = 0; k < fast.table.size(); ++k) {
+    ASSERT_EQ(fast.table[k]->input_line(), plain.table[k]->input_line())
+        << "seed " << seed << " position " << k;
+    ASSERT_EQ(fast.table[k]->page_type, plain.table[k]->page_type)
+        << "seed " << seed << " position " << k;
+  }
+}
+
 // Whole sorts of random UTF-8 indexes through sort_entries (prefixes, the table walk,
 // identity classes as sampled, ranked keys) against the plain comparator without them.
 TEST(Utf8Walk, SortsAsThePlainComparator) {
@@ -129,48 +177,36 @@ TEST(Utf8Walk, SortsAsThePlainComparator) {
     options.tuning.key_ranks = seed % 2;
     // With -l (seeds 3, 4, 7, 8, ...) the ranks are those of the main keys' walks.
     options.letter_order = seed % 4 >= 3 || seed % 4 == 0;
-    style_params style;
-    const std::vector<std::string> keys = walk_keys(rng, 120, seed % 4 == 0);
+    expect_sort_as_plain(walk_keys(rng, 120, seed % 4 == 0), options, charsets, seed, 400);
+  }
+}
 
-    struct table_copy {
-      entry_store store;
-      record_table table;
-    } fast, plain;
-    for (table_copy* c : {&fast, &plain}) {
-      std::mt19937 pick(seed * 31);
-      for (int k = 0; k < 400; ++k) {
-        index_entry e;
-        std::string_view sort[key_levels], actual[key_levels];
-        sort[0] = keys[pick() % keys.size()];
-        if (pick() % 3 == 0) sort[1] = keys[pick() % keys.size()];
-        if (pick() % 4 == 0) actual[0] = keys[pick() % keys.size()];
-        set_key_texts(c->store, e, sort, actual, pick() % 5 == 0 ? "textbf" : "");
-        e.key_class = key_class(e.sort_key(0), true);
-        page_number page;
-        page.field_count = 1;
-        page.fields[0] = 10000 + static_cast<int32_t>(pick() % 4);
-        page.page_type = arabic;
-        set_page(c->store, e, "1", page);
-        c->table.push_back(&append_entry(c->store, e, 0, k + 1));
-      }
-    }
-    out_stream sink;
-    diagnostics d1, d2;
-    d1.err = d1.transcript = d2.err = d2.transcript = &sink;
-    d1.verbose = d2.verbose = false;
-    sort_entries(d1, style, options, charsets.tables(), fast.table);
-    order_context ctx{d2, charsets.tables(), options.german_sort, options.letter_order,
-                      style.range_open, style.range_close};
-    sort_table(plain.table.data(), plain.table.size(), [&](index_entry* p, index_entry* q) {
-      ++d2.counters.comparisons;
-      return order_entries(ctx, p, q);
-    });
-    ASSERT_EQ(d1.counters.comparisons, d2.counters.comparisons) << "seed " << seed;
-    for (std::size_t k = 0; k < fast.table.size(); ++k) {
-      ASSERT_EQ(fast.table[k]->input_line(), plain.table[k]->input_line())
-          << "seed " << seed << " position " << k;
-      ASSERT_EQ(fast.table[k]->page_type, plain.table[k]->page_type)
-          << "seed " << seed << " position " << k;
+// With -l, keys whose walks are the same (they differ in blanks, accents or case) are
+// left to the tie-breaks, which must see them as the plain comparator does: accents
+// first under UTF-8, then case; in an 8-bit set case alone.
+TEST(Utf8Walk, KeysOfOneWalkAreOrderedByTheTieBreaks) {
+  const std::vector<std::string> latin = {"cafe", "café", "ca fé", "Café", "caf e", "CAFE",
+                                          "cafe ", "ca fe", "ca  fe", "cafè", "ca fè", "résumé",
+                                          "re sume", "resume", "Résumé", "ré sumé", "7", "07", "a"};
+  const std::vector<std::string> russian = {"ёж", "еж", "Ёж", "ё ж", "е ж", "ЕЖ", "еж ", "е  ж", "жук", "Жук", "ж ук"};
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (bool german : {false, true}) {
+      charset_state charsets;
+      select_code_page(charsets, code_page::utf8);
+      run_options options;
+      options.letter_order = true;
+      options.german_sort = german;
+      options.tuning.key_ranks = 1;
+      std::vector<std::string> keys = latin;
+      keys.insert(keys.end(), russian.begin(), russian.end());
+      expect_sort_as_plain(keys, options, charsets, seed, 300);
+      // The same words in CP1251.
+      charset_state win;
+      select_code_page(win, code_page::win);
+      // ёж еж Ёж "ё ж" "е ж" ЕЖ "еж " "е  ж" жук Жук "ж ук" in CP1251.
+      const std::vector<std::string> win_keys = {"cafe", "ca fe", "CAFE", "caf e", "Cafe", "cafe ",
+                                                 "\xB8\xE6", "\xE5\xE6", "\xA8\xE6", "\xB8 \xE6", "\xE5 \xE6", "\xC5\xC6", "\xE5\xE6 ", "\xE5  \xE6", "\xE6\xF3\xEA", "\xC6\xF3\xEA", "\xE6 \xF3\xEA"};
+      expect_sort_as_plain(win_keys, options, win, seed, 300);
     }
   }
 }
