@@ -9,6 +9,7 @@
 
 #include "sort/entry_order.h"
 #include "sort/key_ranks.h"
+#include "sort/plain_sort_check.h"
 #include "sort/sort_table.h"
 
 namespace idxfmt {
@@ -86,27 +87,8 @@ void expect_same_as_plain(unsigned seed, int mode, int identity_classes, int pag
   build(fast, seed, count, pages);
   build(plain, seed, count, pages);
 
-  out_stream sink;
-  diagnostics d1, d2;
-  d1.err = d1.transcript = d2.err = d2.transcript = &sink;
-  d1.verbose = d2.verbose = false;
-  sort_entries(d1, style, options, charsets.tables(), fast.table);
-
-  order_context ctx{d2, charsets.tables(), options.german_sort, options.letter_order,
-                    style.range_open, style.range_close};
-  sort_table(plain.table.data(), plain.table.size(),
-             [&](index_entry* p, index_entry* q) {
-               ++d2.counters.comparisons;
-               return order_entries(ctx, p, q);
-             });
-
-  ASSERT_EQ(d1.counters.comparisons, d2.counters.comparisons) << "seed " << seed << " mode " << mode;
-  for (std::size_t k = 0; k < fast.table.size(); ++k) {
-    ASSERT_EQ(fast.table[k]->input_line(), plain.table[k]->input_line())
-        << "seed " << seed << " mode " << mode << " position " << k;
-    ASSERT_EQ(fast.table[k]->page_type, plain.table[k]->page_type)
-        << "seed " << seed << " mode " << mode << " position " << k;
-  }
+  expect_sort_as_plain(style, options, charsets.tables(), fast.table, plain.table,
+                       "seed " + std::to_string(seed) + " mode " + std::to_string(mode));
 }
 
 TEST(SortPrefix, SameOrderMarksAndCountAsThePlainComparator) {

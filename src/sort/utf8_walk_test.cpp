@@ -11,6 +11,7 @@
 
 #include "base/out_stream.h"
 #include "sort/entry_order.h"
+#include "sort/plain_sort_check.h"
 #include "sort/sort_table.h"
 
 namespace idxfmt {
@@ -117,7 +118,7 @@ TEST(Utf8Walk, LeavesAccentsTwoElementLettersAndTiesToTheGeneralWalk) {
 // Sorts entries with the given main keys (and, picked by seed, deeper keys, print keys,
 // encapsulators and four pages) through sort_entries and through the plain comparator
 // without prefixes, walks or ranks, and expects the same order, marks and count.
-void expect_sort_as_plain(const std::vector<std::string>& keys, const run_options& options,
+void expect_keys_sort_as_plain(const std::vector<std::string>& keys, const run_options& options,
                           const charset_state& charsets, unsigned seed, int entries) {
   style_params style;
   struct table_copy {
@@ -142,24 +143,8 @@ void expect_sort_as_plain(const std::vector<std::string>& keys, const run_option
       c->table.push_back(&append_entry(c->store, e, 0, k + 1));
     }
   }
-  out_stream sink;
-  diagnostics d1, d2;
-  d1.err = d1.transcript = d2.err = d2.transcript = &sink;
-  d1.verbose = d2.verbose = false;
-  sort_entries(d1, style, options, charsets.tables(), fast.table);
-  order_context ctx{d2, charsets.tables(), options.german_sort, options.letter_order,
-                    style.range_open, style.range_close};
-  sort_table(plain.table.data(), plain.table.size(), [&](index_entry* p, index_entry* q) {
-    ++d2.counters.comparisons;
-    return order_entries(ctx, p, q);
-  });
-  ASSERT_EQ(d1.counters.comparisons, d2.counters.comparisons) << "seed " << seed;
-  for (std::size_t k = 0; k < fast.table.size(); ++k) {
-    ASSERT_EQ(fast.table[k]->input_line(), plain.table[k]->input_line())
-        << "seed " << seed << " position " << k;
-    ASSERT_EQ(fast.table[k]->page_type, plain.table[k]->page_type)
-        << "seed " << seed << " position " << k;
-  }
+  expect_sort_as_plain(style, options, charsets.tables(), fast.table, plain.table,
+                       "seed " + std::to_string(seed));
 }
 
 // Whole sorts of random UTF-8 indexes through sort_entries (prefixes, the table walk,
@@ -177,7 +162,7 @@ TEST(Utf8Walk, SortsAsThePlainComparator) {
     options.tuning.key_ranks = seed % 2;
     // With -l (seeds 3, 4, 7, 8, ...) the ranks are those of the main keys' walks.
     options.letter_order = seed % 4 >= 3 || seed % 4 == 0;
-    expect_sort_as_plain(walk_keys(rng, 120, seed % 4 == 0), options, charsets, seed, 400);
+    expect_keys_sort_as_plain(walk_keys(rng, 120, seed % 4 == 0), options, charsets, seed, 400);
   }
 }
 
@@ -199,14 +184,14 @@ TEST(Utf8Walk, KeysOfOneWalkAreOrderedByTheTieBreaks) {
       options.tuning.key_ranks = 1;
       std::vector<std::string> keys = latin;
       keys.insert(keys.end(), russian.begin(), russian.end());
-      expect_sort_as_plain(keys, options, charsets, seed, 300);
+      expect_keys_sort_as_plain(keys, options, charsets, seed, 300);
       // The same words in CP1251.
       charset_state win;
       select_code_page(win, code_page::win);
       // ёж еж Ёж "ё ж" "е ж" ЕЖ "еж " "е  ж" жук Жук "ж ук" in CP1251.
       const std::vector<std::string> win_keys = {"cafe", "ca fe", "CAFE", "caf e", "Cafe", "cafe ",
                                                  "\xB8\xE6", "\xE5\xE6", "\xA8\xE6", "\xB8 \xE6", "\xE5 \xE6", "\xC5\xC6", "\xE5\xE6 ", "\xE5  \xE6", "\xE6\xF3\xEA", "\xC6\xF3\xEA", "\xE6 \xF3\xEA"};
-      expect_sort_as_plain(win_keys, options, win, seed, 300);
+      expect_keys_sort_as_plain(win_keys, options, win, seed, 300);
     }
   }
 }
