@@ -9,7 +9,7 @@
 
 #include "sort/entry_order.h"
 #include "sort/key_ranks.h"
-#include "sort/plain_sort_check.h"
+#include "sort/sort_test_support.h"
 #include "sort/sort_table.h"
 
 namespace idxfmt {

@@ -11,7 +11,7 @@
 
 #include "base/out_stream.h"
 #include "sort/entry_order.h"
-#include "sort/plain_sort_check.h"
+#include "sort/sort_test_support.h"
 #include "sort/sort_table.h"
 
 namespace idxfmt {
