@@ -403,7 +403,8 @@ bool shared_prefixes_pay(const order_context& ctx, const record_table& table, st
 // by default for any table but the smallest, wherever ranks can stand for the keys.
 bool rank_keys(const run_options& options, const order_context& ctx, const record_table& table, std::size_t count) {
   const int want = options.tuning.key_ranks;
-  if (want == 0) return false;
+  // Ranks and entries' places are kept in 32 bits.
+  if (want == 0 || count >= UINT32_MAX) return false;
   if (want < 0 && count < key_ranks_min) return false;
   if (!keys_rank_consistently(ctx)) return false;
   if (want > 0) return true;
@@ -416,7 +417,7 @@ bool rank_keys(const run_options& options, const order_context& ctx, const recor
 bool rank_walks(const run_options& options, const order_context& ctx, const record_table& table,
                 std::size_t count) {
   const int want = options.tuning.key_ranks;
-  if (!ctx.letter_order || want == 0) return false;
+  if (!ctx.letter_order || want == 0 || count >= UINT32_MAX) return false;
   if (want > 0) return true;
   if (count < key_ranks_min) return false;
   return ctx.tables.utf8 || shared_prefixes_pay(ctx, table, count);
