@@ -236,6 +236,46 @@ inline const char* find_first(const char* begin, const char* end, const byte_set
   return begin + (find_first(b, e, set) - b);
 }
 
+// The first byte in [begin, end) that is first and directly followed by one of the bytes
+// next (up to four; unused places repeat one), or end. The byte after a place is read
+// only before readable_end (at least end): first as the last byte before readable_end
+// is followed by nothing.
+inline const unsigned char* find_byte_followed_by(const unsigned char* begin,
+                                                  const unsigned char* end,
+                                                  const unsigned char* readable_end,
+                                                  unsigned char first,
+                                                  const unsigned char (&next)[4]) {
+  const unsigned char* p = begin;
+#if defined(__SSE2__)
+  const __m128i lead = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i n0 = _mm_set1_epi8(static_cast<char>(next[0]));
+  const __m128i n1 = _mm_set1_epi8(static_cast<char>(next[1]));
+  const __m128i n2 = _mm_set1_epi8(static_cast<char>(next[2]));
+  const __m128i n3 = _mm_set1_epi8(static_cast<char>(next[3]));
+  // Sixteen places at a time while the byte after each is readable.
+  while (end - p >= 16 && readable_end - p >= 17) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lead)));
+    // Most sixteen bytes hold no first at all.
+    if (leads != 0) {
+      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+      const __m128i followers =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(after, n0), _mm_cmpeq_epi8(after, n1)),
+                       _mm_or_si128(_mm_cmpeq_epi8(after, n2), _mm_cmpeq_epi8(after, n3)));
+      const unsigned hits = leads & static_cast<unsigned>(_mm_movemask_epi8(followers));
+      if (hits != 0) return p + std::countr_zero(hits);
+    }
+    p += 16;
+  }
+#endif
+  for (; p != end; ++p) {
+    if (*p != first || readable_end - p < 2) continue;
+    const unsigned char after = p[1];
+    if (after == next[0] || after == next[1] || after == next[2] || after == next[3]) return p;
+  }
+  return end;
+}
+
 // ---- Prefixes ----
 
 namespace bytes_detail {
@@ -257,6 +297,14 @@ constexpr uint64_t high_bits = 0x8080808080808080ull;
 // How many bytes from begin (before end) are ASCII, below 0x80.
 inline std::size_t ascii_prefix_length(const unsigned char* begin, const unsigned char* end) {
   const unsigned char* p = begin;
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const auto high = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    if (high != 0) return static_cast<std::size_t>(p - begin) + std::countr_zero(high);
+    p += 16;
+  }
+#endif
   while (end - p >= 8) {
     const uint64_t high = load_word(p) & bytes_detail::high_bits;
     if (high != 0) return static_cast<std::size_t>(p - begin) + bytes_detail::first_marked_byte(high);
@@ -344,6 +392,96 @@ inline std::size_t two_byte_utf8_prefix_length(const unsigned char* begin,
 #endif
   while (end - p >= 8 && bytes_detail::four_two_byte_characters(load_word(p))) p += 8;
   while (end - p >= 2 && two_byte_utf8_at(p)) p += 2;
+  return static_cast<std::size_t>(p - begin);
+}
+
+namespace bytes_detail {
+
+#if defined(__SSE2__)
+// The bytes of v from 0xC0 up but 0xD0 and 0xD1, as a mask of 16 bits.
+inline unsigned other_than_cyrillic_leads(__m128i v) {
+  // As signed bytes, 0x80..0xBF are the only ones not above 0xBF: the rest is ASCII or
+  // a lead, and a lead has its high bit set.
+  const auto ascii_or_lead = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xBF)))));
+  const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+  const auto cyrillic_lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+      _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8(static_cast<char>(0xD0)))));
+  return ascii_or_lead & high & ~cyrillic_lead;
+}
+#endif
+
+}  // namespace bytes_detail
+
+// How many bytes from begin (before end) hold no byte from 0xC0 up but 0xD0 and 0xD1,
+// the leads of the Cyrillic letters U+0400..U+047F: ASCII, continuation bytes and such
+// letters (what only_cyrillic_leads tests in eight bytes), sixteen at a time where the
+// processor looks at them at once.
+inline std::size_t cyrillic_leads_prefix_length(const unsigned char* begin,
+                                                const unsigned char* end) {
+  const unsigned char* p = begin;
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const unsigned others = bytes_detail::other_than_cyrillic_leads(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    if (others != 0) return static_cast<std::size_t>(p - begin) + std::countr_zero(others);
+    p += 16;
+  }
+  // The last sixteen bytes of a longer text at once: those before p are known.
+  if (p != end && end - begin >= 16) {
+    const unsigned others = bytes_detail::other_than_cyrillic_leads(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
+    if (others == 0) return static_cast<std::size_t>(end - begin);
+    return static_cast<std::size_t>(end - 16 - begin) + std::countr_zero(others);
+  }
+#endif
+  while (end - p >= 8 && only_cyrillic_leads(load_word(p))) p += 8;
+  // The last bytes of a longer text, fewer than eight, at once with the ones before.
+  if (p != end && end - p < 8 && end - begin >= 8 && only_cyrillic_leads(load_word(end - 8))) {
+    return static_cast<std::size_t>(end - begin);
+  }
+  while (p != end && (*p < 0xC0 || (*p & 0xFE) == 0xD0)) ++p;
+  return static_cast<std::size_t>(p - begin);
+}
+
+// How many bytes from begin (before end) are ASCII and whole two-byte UTF-8 characters
+// (a lead from 0xC2 to 0xDF and a continuation byte), in any order: the text of most
+// alphabets with the ASCII between its words. The prefix ends where a character begins.
+inline std::size_t ascii_and_two_byte_utf8_prefix_length(const unsigned char* begin,
+                                                         const unsigned char* end) {
+  const unsigned char* p = begin;
+  // Whether the byte before p is a lead whose continuation byte is the first at p.
+  unsigned pending_lead = 0;
+#if defined(__SSE2__)
+  const __m128i below_leads = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i above_c1 = _mm_set1_epi8(static_cast<char>(0xC1));
+  const __m128i below_e0 = _mm_set1_epi8(static_cast<char>(0xE0));
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // As signed bytes: continuation bytes 0x80..0xBF lie below 0xC0, two-byte leads
+    // 0xC2..0xDF above 0xC1 and below 0xE0 (ASCII lies above all of them).
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    const auto continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, below_leads)));
+    const auto leads = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(v, above_c1), _mm_cmplt_epi8(v, below_e0))));
+    // Every continuation byte follows a lead and every lead is followed by one; no other
+    // byte from 0x80 up.
+    if (continuation != (((leads << 1) | pending_lead) & 0xFFFFu) || (continuation | leads) != high) {
+      break;
+    }
+    pending_lead = leads >> 15;
+    p += 16;
+  }
+#endif
+  // A lead left at the end of the last sixteen begins the character that the bytes
+  // below decide on.
+  p -= pending_lead;
+  for (;;) {
+    const unsigned char* const from = p;
+    p += ascii_prefix_length(p, end);
+    p += two_byte_utf8_prefix_length(p, end);
+    if (p == from) break;
+  }
   return static_cast<std::size_t>(p - begin);
 }
 

@@ -166,17 +166,38 @@ std::size_t two_byte_prefix_plain(const unsigned char* p, std::size_t n) {
   while (k + 2 <= n && p[k] >= 0xC2 && p[k] <= 0xDF && (p[k + 1] & 0xC0) == 0x80) k += 2;
   return k;
 }
+std::size_t cyrillic_leads_prefix_plain(const unsigned char* p, std::size_t n) {
+  std::size_t k = 0;
+  while (k < n && (p[k] < 0xC0 || p[k] == 0xD0 || p[k] == 0xD1)) ++k;
+  return k;
+}
+std::size_t ascii_and_two_byte_prefix_plain(const unsigned char* p, std::size_t n) {
+  std::size_t k = 0;
+  while (k < n) {
+    if (p[k] < 0x80) {
+      ++k;
+    } else if (k + 2 <= n && p[k] >= 0xC2 && p[k] <= 0xDF && (p[k + 1] & 0xC0) == 0x80) {
+      k += 2;
+    } else {
+      break;
+    }
+  }
+  return k;
+}
 
 TEST(Bytes, PrefixLengthsAgreeWithTheByteLoopAtEveryLengthAndAlignment) {
   text_buffer buffer;
   // Texts of one kind of byte, with one byte of another kind at every place.
   const unsigned char ascii_fill[] = {'a', 0x7F, 0};
   const unsigned char high_fill[] = {0x80, 0xFF, 0xD0};
-  const unsigned char breakers[] = {'a', 0x7F, 0x80, 0xFF, 0xC1, 0xC2, 0xDF, 0xE0, 0xBF, 0};
+  const unsigned char breakers[] = {'a', 0x7F, 0x80, 0xFF, 0xC1, 0xC2, 0xD1, 0xDF, 0xE0, 0xBF, 0};
+  // Cyrillic letters between ASCII, so that letters begin at every place of a vector:
+  // "xа яxЁ ..." with one byte of ASCII before every letter.
+  const unsigned char mixed_fill[] = {'x', 0xD0, 0xB0, ' ', 0xD1, 0x8F, 'x', 0xD0, 0x81};
   for (std::size_t align = 0; align < alignments; ++align) {
     for (std::size_t n = 0; n <= max_length; ++n) {
       unsigned char* text = buffer.at(align);
-      for (int kind = 0; kind < 3; ++kind) {
+      for (int kind = 0; kind < 4; ++kind) {
         for (std::size_t at = 0; at <= n; ++at) {
           for (unsigned char breaker : breakers) {
             for (std::size_t k = 0; k < n; ++k) {
@@ -184,6 +205,7 @@ TEST(Bytes, PrefixLengthsAgreeWithTheByteLoopAtEveryLengthAndAlignment) {
               if (kind == 1) text[k] = high_fill[k % 3];
               // Cyrillic and Latin-1 letters in UTF-8: Ð° Ã©.
               if (kind == 2) text[k] = k % 2 == 0 ? (k % 4 == 0 ? 0xD0 : 0xC3) : 0xB0 + k % 16;
+              if (kind == 3) text[k] = mixed_fill[k % sizeof mixed_fill];
             }
             if (at < n) text[at] = breaker;
             ASSERT_EQ(ascii_prefix_length(text, text + n), ascii_prefix_plain(text, n))
@@ -192,6 +214,47 @@ TEST(Bytes, PrefixLengthsAgreeWithTheByteLoopAtEveryLengthAndAlignment) {
                 << "kind " << kind << " align " << align << " length " << n << " at " << at;
             ASSERT_EQ(two_byte_utf8_prefix_length(text, text + n), two_byte_prefix_plain(text, n))
                 << "kind " << kind << " align " << align << " length " << n << " at " << at;
+            ASSERT_EQ(cyrillic_leads_prefix_length(text, text + n), cyrillic_leads_prefix_plain(text, n))
+                << "kind " << kind << " align " << align << " length " << n << " at " << at;
+            ASSERT_EQ(ascii_and_two_byte_utf8_prefix_length(text, text + n),
+                      ascii_and_two_byte_prefix_plain(text, n))
+                << "kind " << kind << " align " << align << " length " << n << " at " << at;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A byte followed by one of a few others, against the byte loop: a backslash before each
+// of the followers and before other bytes, at every place of texts of every length and
+// alignment, with the byte after the text readable or not.
+TEST(Bytes, FindByteFollowedByAgreesWithTheByteLoop) {
+  text_buffer buffer;
+  const unsigned char next[4] = {'c', 'C', 'I', '\''};
+  auto plain = [&next](const unsigned char* b, const unsigned char* e, const unsigned char* readable) {
+    for (const unsigned char* p = b; p != e; ++p) {
+      if (*p == '\\' && p + 1 < readable &&
+          (p[1] == next[0] || p[1] == next[1] || p[1] == next[2] || p[1] == next[3])) {
+        return p;
+      }
+    }
+    return e;
+  };
+  const unsigned char afters[] = {'c', 'I', '\'', 'x', '\\', 0xC3};
+  for (std::size_t align = 0; align < alignments; ++align) {
+    for (std::size_t n = 0; n <= max_length; ++n) {
+      unsigned char* text = buffer.at(align);
+      for (std::size_t at = 0; at <= n; ++at) {
+        for (unsigned char after : afters) {
+          // Backslashes before plain letters everywhere, and the one that may count at at.
+          for (std::size_t k = 0; k < n + 2; ++k) text[k] = k % 5 == 0 ? '\\' : 'a' + k % 26;
+          if (at < n) text[at] = '\\';
+          text[at + 1] = after;
+          for (std::size_t readable : {n, n + 1, n + 2}) {
+            ASSERT_EQ(find_byte_followed_by(text, text + n, text + readable, '\\', next),
+                      plain(text, text + n, text + readable))
+                << "align " << align << " length " << n << " at " << at << " readable " << readable;
           }
         }
       }

@@ -32,6 +32,20 @@ constexpr std::size_t stored_per_input_byte = 2;
 // A planned block is at most this large; a larger input grows the arena as usual.
 constexpr std::size_t largest_plan = std::size_t{1} << 30;
 
+// A block in small pages from this size on is opened a stretch of this size at a time
+// (open_more).
+constexpr std::size_t stretch = std::size_t{256} << 10;
+constexpr std::size_t small_page = std::size_t{4} << 10;
+
+// Asks the system to give the range its pages now, in one call, rather than at the first
+// write to each. Only a hint: where it is not offered, the pages come as they are
+// written.
+void populate([[maybe_unused]] char* start, [[maybe_unused]] std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+  madvise(start, size, MADV_POPULATE_WRITE);
+#endif
+}
+
 // Asks the system to back the range with huge pages. Only a hint: when it is refused,
 // the memory works the same, with more page faults.
 void advise_huge_pages([[maybe_unused]] char* start, [[maybe_unused]] std::size_t size) {
@@ -48,7 +62,24 @@ void arena::plan_for_input(std::size_t input_bytes) {
   if (need > left_) planned_ = std::max(planned_, need);
 }
 
+bool arena::open_more(std::size_t need) {
+  if (closed_ == 0 || need > left_ + closed_) return false;
+  char* const opened_end = next_ + left_;
+  // Whole small pages from the one where the opened bytes end, to a page boundary at
+  // least a stretch on (or the block's end).
+  const auto from = reinterpret_cast<std::uintptr_t>(opened_end) & ~(small_page - 1);
+  const std::size_t wanted = std::max(need - left_, stretch);
+  const auto to = (reinterpret_cast<std::uintptr_t>(opened_end) + wanted + small_page - 1) & ~(small_page - 1);
+  const std::size_t opened = std::min(static_cast<std::size_t>(to - reinterpret_cast<std::uintptr_t>(opened_end)), closed_);
+  populate(reinterpret_cast<char*>(from),
+           static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(opened_end) + opened - from));
+  left_ += opened;
+  closed_ -= opened;
+  return true;
+}
+
 void arena::grow(std::size_t at_least) {
+  if (open_more(at_least)) return;
   const std::size_t planned = planned_ > 0 ? std::max(planned_, first_block) : 0;
   planned_ = 0;
   // A planned block that the system refuses gives way to the usual size.
@@ -86,8 +117,17 @@ bool arena::add_block(std::size_t size, std::size_t at_least, bool may_fail) {
     advise_huge_pages(start, size);
   }
   next_ = start;
-  left_ = size;
   reserved_ += size;
+  left_ = size;
+  closed_ = 0;
+  // A large block in small pages is opened a stretch at a time. Not in an arena of which
+  // many are filled at once (no huge pages): their last stretches would be made ready
+  // for nothing, many times over.
+  if (!aligned && huge_pages_ && size >= 2 * stretch) {
+    left_ = 0;
+    closed_ = size;
+    open_more(at_least);
+  }
   return true;
 }
 

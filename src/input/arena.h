@@ -21,8 +21,10 @@ class arena {
   void* allocate(std::size_t n, std::size_t align = alignof(std::max_align_t)) {
     std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(next_)) & (align - 1);
     if (n + pad > left_) {
-      grow(n);
-      pad = 0;
+      // Room is made for the largest padding (the next stretch of the block may be
+      // opened instead of a new block begun, which is aligned for anything).
+      grow(n + align - 1);
+      pad = (0 - reinterpret_cast<std::uintptr_t>(next_)) & (align - 1);
     }
     next_ += pad;
     left_ -= pad;
@@ -52,7 +54,7 @@ class arena {
   // Lengthens the last allocation, which ends at end, by n bytes when its block has the
   // room; false, with nothing changed, otherwise.
   bool extend(const void* end, std::size_t n) {
-    if (end != next_ || n > left_) return false;
+    if (end != next_ || (n > left_ && !open_more(n))) return false;
     next_ += n;
     left_ -= n;
     return true;
@@ -78,11 +80,15 @@ class arena {
     other.blocks_.clear();
     reserved_ += other.reserved_;
     other.next_ = nullptr;
-    other.left_ = other.reserved_ = 0;
+    other.left_ = other.reserved_ = other.closed_ = 0;
   }
 
  private:
   void grow(std::size_t at_least);
+  // Opens the next stretch of the current block, so that at least need bytes are left
+  // from next_ on, its pages made ready at once; false, with nothing changed, when the
+  // block has not that much room.
+  bool open_more(std::size_t need);
   // Adds a block of size bytes (at least at_least) and allocates from it; false when
   // may_fail and the system has no memory for it.
   bool add_block(std::size_t size, std::size_t at_least, bool may_fail);
@@ -90,6 +96,10 @@ class arena {
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* next_ = nullptr;
   std::size_t left_ = 0;
+  // The bytes of the current block after the left_ ones, not opened yet: a large block
+  // in small pages is opened a stretch at a time, and each stretch's pages are asked
+  // for together instead of one by one as they are first written.
+  std::size_t closed_ = 0;
   std::size_t reserved_ = 0;
   std::size_t planned_ = 0;  // the size of the next block, when an input was planned for
   bool huge_pages_ = true;

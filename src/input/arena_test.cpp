@@ -41,5 +41,32 @@ TEST(Arena, AnInputPlannedForFillsOneBlock) {
   }
 }
 
+// A large block in small pages is opened a stretch at a time: allocations that need
+// padding and a text that grows in place go on across the stretches as within one.
+TEST(Arena, StretchesOfABlockServeAsOne) {
+  arena a;
+  const std::size_t input = std::size_t{3} << 20;
+  a.plan_for_input(input);
+  std::vector<char*> records;
+  for (std::size_t used = 0; used + 128 <= input; used += 104) {
+    // 20 + 40 + 43 bytes a round: each text leaves the next record unaligned.
+    auto* text = static_cast<char*>(a.allocate_bytes(20));
+    std::memset(text, 't', 20);
+    auto* record = static_cast<char*>(a.allocate(40, 8));
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(record) % 8, 0u) << used;
+    std::memset(record, static_cast<char>(records.size()), 40);
+    records.push_back(record);
+    // A text right after the record, lengthened in place.
+    char* grown = static_cast<char*>(a.allocate_bytes(3));
+    ASSERT_TRUE(a.extend(grown + 3, 40)) << used;
+    std::memset(grown, 'g', 43);
+  }
+  EXPECT_EQ(a.bytes_reserved(), 2 * input);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    ASSERT_EQ(records[k][0], static_cast<char>(k)) << k;
+    ASSERT_EQ(records[k][39], static_cast<char>(k)) << k;
+  }
+}
+
 }  // namespace
 }  // namespace idxfmt

@@ -146,55 +146,63 @@ index_entry& store_entry(entry_store& store, const entry_texts& texts, std::stri
   } else {
     std::memcpy(block, page.fields, fields);
   }
-  // Whether the 16 bytes from a text's start lie in the readable range.
+  // Whether the 16 or 32 bytes from a text's start lie in the readable range.
   const auto from = reinterpret_cast<std::uintptr_t>(texts.readable_from);
   const auto to = reinterpret_cast<std::uintptr_t>(texts.readable_to);
   const std::uintptr_t words_to = to - from >= 16 ? to - 16 : 0;
-  auto words_readable = [from, words_to](const char* text) {
+  const std::uintptr_t two_words_to = to - from >= 32 ? to - 32 : 0;
+  auto readable_to = [from](const char* text, std::uintptr_t last) {
     const auto at = reinterpret_cast<std::uintptr_t>(text);
-    return at >= from && at <= words_to;
+    return at >= from && at <= last;
   };
   // A short text is copied as 16 bytes where they may be read: the bytes past its end
   // are written over by what follows.
-  if (words_readable(page_text.data())) {
+  if (readable_to(page_text.data(), words_to)) {
     copy_16_bytes(block + fields, page_text.data());
   } else {
     copy_short(block + fields, page_text.data(), n);
   }
 
-  index_entry r;
   char* out = block + page_part + header;
   for (unsigned present = texts.present; present != 0; present &= present - 1) {
     const int k = std::countr_zero(present);
     const char* text = texts.data_[k];
     const std::size_t size = texts.size_[k];
-    if (size <= 16 && words_readable(text)) {
+    // Up to 32 bytes (a key of 16 letters in UTF-8) as one or two times 16.
+    if (size <= 16 && readable_to(text, words_to)) {
       copy_16_bytes(out, text);
+    } else if (size <= 32 && readable_to(text, two_words_to)) {
+      copy_16_bytes(out, text);
+      copy_16_bytes(out + 16, text + 16);
     } else {
       std::memcpy(out, text, size);
     }
     out += size;
-    r.key_lengths[k] = static_cast<uint8_t>(size);
   }
+  // The record is written in place, field by field, after the texts whose words may
+  // reach into it (a record put together elsewhere and then copied would be read back
+  // whole right after its fields were written one by one, which the processor does
+  // slowly).
+  auto* kept = new (block + record_at) index_entry;
   if (long_keys) {
     uint16_t lengths[key_texts] = {};
-    for (int k = 0; k < key_texts; ++k) {
-      lengths[k] = static_cast<uint16_t>(texts.text(k).size());
-      r.key_lengths[k] = 0;
-    }
+    for (int k = 0; k < key_texts; ++k) lengths[k] = static_cast<uint16_t>(texts.text(k).size());
     std::memcpy(block + page_part, lengths, sizeof lengths);
+  } else {
+    for (unsigned present = texts.present; present != 0; present &= present - 1) {
+      const int k = std::countr_zero(present);
+      kept->key_lengths[k] = static_cast<uint8_t>(texts.size_[k]);
+    }
   }
-  r.long_keys = long_keys;
-  r.heading_from_form = heading_from_form;
-  r.text_block = reinterpret_cast<const int32_t*>(block);
-  r.field_count = static_cast<uint8_t>(page.field_count) & 0xF;
-  r.page_type = page.page_type;
-  r.key_offset = static_cast<uint8_t>(page_part);
-  r.key_class = main_key_class(texts.text(0), utf8);
-  r.input_index = input_index;
-  r.set_input_line(input_line);
-  auto* kept = new (block + record_at) index_entry;
-  std::memcpy(static_cast<void*>(kept), &r, sizeof r);
+  kept->long_keys = long_keys;
+  kept->heading_from_form = heading_from_form;
+  kept->text_block = reinterpret_cast<const int32_t*>(block);
+  kept->field_count = static_cast<uint8_t>(page.field_count) & 0xF;
+  kept->page_type = page.page_type;
+  kept->key_offset = static_cast<uint8_t>(page_part);
+  kept->key_class = main_key_class(texts.text(0), utf8);
+  kept->input_index = input_index;
+  kept->set_input_line(input_line);
   store.list.push_back_placed(kept);
   return *kept;
 }

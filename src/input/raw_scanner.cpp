@@ -46,6 +46,13 @@ struct scan_log {
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
+// Whether the bytes hold only ASCII, the Cyrillic letters U+0400..U+047F and bytes that
+// begin no character (continuation bytes): under -utf8 no such text changes in its
+// normal forms (needs_normal_form is false for it).
+bool ascii_or_cyrillic(const unsigned char* begin, const unsigned char* end) {
+  return cyrillic_leads_prefix_length(begin, end) == static_cast<std::size_t>(end - begin);
+}
+
 struct raw_scanner {
   diagnostics& d;
   const style_params& style;
@@ -564,8 +571,10 @@ struct raw_scanner {
     texts.readable_from = reinterpret_cast<const char*>(arg);
     texts.readable_to = reinterpret_cast<const char*>(end);
     // Under -utf8 a key with a form of its own holds a character that changes in it, and
-    // most arguments hold none.
-    if (options.licr == nullptr && !(options.utf8 && needs_normal_form(first_argument))) {
+    // most arguments hold none: none is among ASCII and the Cyrillic letters, which are
+    // told at once.
+    if (options.licr == nullptr && !(options.utf8 && !ascii_or_cyrillic(arg, q) &&
+                                     needs_normal_form(first_argument))) {
       store_entry(store, texts, page_text, parsed, options.utf8, false, input_index, line);
     } else {
       store_split_entry(options, store, texts, page_text, parsed, input_index, line);

@@ -4,7 +4,6 @@
 #include "input/reading_hint.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "base/bytes.h"
 #include "input/licr.h"
@@ -105,6 +104,42 @@ const char* code_page_option(code_page cp) {
   return "-utf8";
 }
 
+void reading_survey::count_high_bytes_before(std::size_t pos) {
+  utf8_valid_ = false;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
+  high_total_ = 0;
+  high_runs_ = 0;
+  bool previous_high = false;
+  for (std::size_t k = 0; k < pos; ++k) {
+    const bool high = data[k] >= 0x80;
+    if (high) {
+      ++high_counts_[data[k] - 0x80];
+      ++high_total_;
+      if (!previous_high) ++high_runs_;
+    }
+    previous_high = high;
+  }
+  // The byte at pos, from 0x80 up, begins a run or goes on with one.
+  if (!previous_high) ++high_runs_;
+}
+
+std::size_t reading_survey::walk_utf8_text(std::size_t pos, std::size_t end) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
+  while (pos < end) {
+    // ASCII and two-byte characters in long stretches, any other character by the
+    // decoder.
+    pos += ascii_and_two_byte_utf8_prefix_length(data + pos, data + end);
+    if (pos >= end) break;
+    const utf8_char ch = decode_utf8(bytes_, pos);
+    if (ch.value >= lone_byte_base) {
+      count_high_bytes_before(pos);
+      break;
+    }
+    pos += ch.length;
+  }
+  return pos;
+}
+
 void reading_survey::advance(std::size_t end) {
   if (end > bytes_.size()) end = bytes_.size();
   const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
@@ -112,6 +147,15 @@ void reading_survey::advance(std::size_t end) {
   std::size_t pos = pos_;
   bool previous_high = previous_high_;
   bool utf8_cyrillic = utf8_cyrillic_;
+  // Once a Cyrillic letter has been met in well-formed UTF-8, only whether the text stays
+  // well-formed is looked at.
+  auto walk_utf8 = [&] {
+    pos = walk_utf8_text(pos, end);
+    // Stopped at a broken sequence: the run of bytes from 0x80 up that it lies in has
+    // been counted.
+    if (!utf8_valid_) previous_high = true;
+  };
+  if (utf8_valid_ && utf8_cyrillic) walk_utf8();
   while (pos < end) {
     // A run of plain ASCII at once.
     const std::size_t ascii = ascii_prefix_length(data + pos, data + end);
@@ -123,11 +167,10 @@ void reading_survey::advance(std::size_t end) {
     // While the text is well-formed UTF-8 the byte counts are not needed; they are
     // made, for the bytes read so far, when the first broken sequence shows up.
     if (utf8_valid_) {
-      // A run of two-byte characters (most alphabets) without the full decoder: at once
-      // once a Cyrillic letter has been seen, else one by one until one is.
-      // Until then the bytes are counted too, which the verdict reads if none is.
+      // No Cyrillic letter yet (walk_utf8 takes the text from the first one on): a run
+      // of two-byte characters (most alphabets) without the full decoder, one by one,
+      // counting the bytes, which the verdict reads if no Cyrillic letter comes.
       const std::size_t run_start = pos;
-      if (utf8_cyrillic) pos += two_byte_utf8_prefix_length(data + pos, data + end);
       while (pos < end && pos + 1 < bytes_.size() && two_byte_utf8_at(data + pos)) {
         if (!utf8_cyrillic) {
           if (cyrillic_letter(((data[pos] & 0x1Fu) << 6) | (data[pos + 1] & 0x3Fu))) {
@@ -140,6 +183,7 @@ void reading_survey::advance(std::size_t end) {
       }
       if (pos != run_start) {
         high_total_ += pos - run_start;
+        if (utf8_cyrillic) walk_utf8();
         continue;
       }
       const utf8_char ch = decode_utf8(bytes_, pos);
@@ -147,15 +191,15 @@ void reading_survey::advance(std::size_t end) {
         if (!utf8_cyrillic) {
           for (std::size_t k = pos; k < pos + ch.length; ++k) ++utf8_counts_[data[k] - 0x80];
         }
-        if (cyrillic_letter(ch.value)) utf8_cyrillic = true;
         high_total_ += ch.length;
         pos += ch.length;
+        if (!utf8_cyrillic && cyrillic_letter(ch.value)) {
+          utf8_cyrillic = true;
+          walk_utf8();
+        }
         continue;
       }
-      utf8_valid_ = false;
-      for (std::size_t k = 0; k < pos; ++k) {
-        if (data[k] >= 0x80) ++high_counts_[data[k] - 0x80];
-      }
+      count_high_bytes_before(pos);
     }
     // The rest of the run, counted byte by byte.
     const std::size_t run_start = pos;
@@ -168,19 +212,18 @@ void reading_survey::advance(std::size_t end) {
   previous_high_ = previous_high;
   utf8_cyrillic_ = utf8_cyrillic;
   // Letter forms: a backslash with a known letter name after it.
+  // A form begins \cyr, \CYR, \IeC or \' (what licr_form_at looks at first): most
+  // backslashes (the keyword's, a command's) are passed over without a call.
+  static constexpr unsigned char form_starts[4] = {'c', 'C', 'I', '\''};
   while (!licr_found_ && licr_pos_ < end) {
-    const void* hit = std::memchr(data + licr_pos_, '\\', end - licr_pos_);
-    if (hit == nullptr) {
+    const unsigned char* hit = find_byte_followed_by(data + licr_pos_, data + end,
+                                                     data + bytes_.size(), '\\', form_starts);
+    if (hit == data + end) {
       licr_pos_ = end;
       break;
     }
-    const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data);
-    // A form begins \cyr, \CYR, \IeC or \' (what licr_form_at looks at first): most
-    // backslashes (the keyword's, a command's) are passed over without a call.
-    const unsigned char next = at + 1 < bytes_.size() ? data[at + 1] : 0;
-    if (next == 'c' || next == 'C' || next == 'I' || next == '\'') {
-      licr_found_ = licr_form_at(bytes_, at);
-    }
+    const auto at = static_cast<std::size_t>(hit - data);
+    licr_found_ = licr_form_at(bytes_, at);
     licr_pos_ = at + 1;
   }
 }

@@ -39,6 +39,14 @@ class reading_survey {
   reading_hints verdict(code_page in_force, bool licr_on) const;
 
  private:
+  // The text is found not to be well-formed UTF-8 at pos, a byte from 0x80 up: counts
+  // every byte from 0x80 up before pos and their runs, the run that pos is in included.
+  void count_high_bytes_before(std::size_t pos);
+  // Walks well-formed UTF-8 text from pos towards end, nothing counted: returns end (or
+  // the end of a character reaching past it), or the place of a broken sequence, where
+  // the counts are made (count_high_bytes_before) and utf8_valid_ is false.
+  std::size_t walk_utf8_text(std::size_t pos, std::size_t end);
+
   std::string_view bytes_;
   std::size_t pos_ = 0;       // the next byte (a character start) to look at
   std::size_t licr_pos_ = 0;  // where the search for a letter form goes on

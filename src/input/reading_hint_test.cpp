@@ -218,6 +218,25 @@ TEST(ReadingHint, Utf8WordsBrokenAtEveryPlace) {
   }
 }
 
+// UTF-8 lines of one Cyrillic letter (Ю: a run of two bytes from 0x80 up), then CP866
+// lines of two four-letter words (окно окно): with twice as many UTF-8 lines as CP866
+// ones the runs average three, the least for a hint, and one UTF-8 line more takes the
+// hint away. So every byte and every run of the UTF-8 part counts, once the text turns
+// out not to be UTF-8, exactly as a byte or a run of the rest.
+std::string utf8_letters_then_cp866_words(int utf8_lines, int cp866_lines) {
+  std::string text;
+  for (int k = 0; k < utf8_lines; ++k) text += "\\indexentry{\xD0\xAE}{1}\n";
+  for (int k = 0; k < cp866_lines; ++k) text += "\\indexentry{\xAE\xAA\xAD\xAE \xAE\xAA\xAD\xAE}{2}\n";
+  return text;
+}
+
+TEST(ReadingHint, RunsOfTheUtf8PartCountOnceItIsBroken) {
+  const reading_hints at_three = find_reading_hints(utf8_letters_then_cp866_words(20, 10), code_page::utf8, false);
+  EXPECT_EQ(at_three.text_code_page, code_page::alt);
+  const reading_hints below = find_reading_hints(utf8_letters_then_cp866_words(21, 10), code_page::utf8, false);
+  EXPECT_EQ(below.text_code_page, std::nullopt);
+}
+
 TEST(ReadingHint, Utf8LineBeforeCodePageText) {
   const reading_hints hints = find_reading_hints(utf8_line_then_koi8r(), code_page::utf8, false);
   EXPECT_EQ(hints.text_code_page, code_page::koi);
@@ -237,6 +256,7 @@ TEST(ReadingHint, PiecesDecideAsTheWhole) {
       koi8r_words_after(0, "\xCF\xCE\xC1") + "\\indexentry{\\cyra}{1}\n",
       koi8r_words_after(3, "\xCF\xCE") + "\\indexentry{x\\cyra}{1}\n",
       koi8r_words_after(5, "\xCF\xCE\xC1\xCF"),
+      utf8_letters_then_cp866_words(20, 10),
   };
   for (const std::string& text : texts) {
     for (code_page in_force : every_set) {
