@@ -78,6 +78,12 @@ inline constexpr std::size_t key_ranks_min = 64;
 // alike in their first letters an entry must have on average.
 inline constexpr std::size_t key_ranks_samples = 4096;
 inline constexpr double key_ranks_shared_min = 40;
+// Beyond this many distinct keys the grouping's tables outgrow the processor's cache,
+// and finding each entry's group costs more than the sort saves (measured: 800,000
+// distinct keys in 4,000,000 entries, one thread 1.28 times as long with ranks).
+inline constexpr std::size_t key_ranks_distinct_max = 150000;
+// The larger sample that estimates how many distinct keys a table holds.
+inline constexpr std::size_t key_ranks_distinct_samples = 65536;
 
 // How many slots ahead of a comparison's operands the sort asks for their records.
 inline constexpr std::ptrdiff_t slot_lookahead = 8;
@@ -376,6 +382,25 @@ void take_back_addresses(char* storage, std::size_t count, task_pool* pool) {
   }
 }
 
+// The runs of equal values in a sorted sample: the pairs of equal values, the distinct
+// values, and those met once and twice.
+struct sample_runs {
+  double pairs = 0, distinct = 0, once = 0, twice = 0;
+};
+sample_runs runs_of(const std::vector<uint64_t>& sorted) {
+  sample_runs r;
+  for (std::size_t k = 0; k < sorted.size();) {
+    std::size_t run = 1;
+    while (k + run < sorted.size() && sorted[k + run] == sorted[k]) ++run;
+    r.pairs += static_cast<double>(run) * static_cast<double>(run - 1) / 2;
+    r.distinct += 1;
+    if (run == 1) r.once += 1;
+    if (run == 2) r.twice += 1;
+    k += run;
+  }
+  return r;
+}
+
 // Whether ranking the keys pays: an even sample of the main keys' prefixes tells how
 // many entries share their prefix with others, which the sort compares past it.
 bool shared_prefixes_pay(const order_context& ctx, const record_table& table, std::size_t count) {
@@ -387,16 +412,24 @@ bool shared_prefixes_pay(const order_context& ctx, const record_table& table, st
     sample[k] = prefixes.of(e->sort_key(0), e->key_class);
   }
   std::sort(sample.begin(), sample.end());
-  // The pairs of equal prefixes in the sample.
-  double pairs = 0;
-  for (std::size_t k = 0, run = 1; k + 1 < samples; ++k) {
-    run = sample[k] == sample[k + 1] ? run + 1 : 1;
-    if (run > 1) pairs += static_cast<double>(run - 1);
-  }
+  const sample_runs runs = runs_of(sample);
   const double s = static_cast<double>(samples);
   const double n = static_cast<double>(count);
-  const double shared = 2 * pairs * n / (s * s);
-  return shared >= key_ranks_shared_min;
+  // How many entries share an entry's prefix, on average over the entries.
+  if (2 * runs.pairs * n / (s * s) < key_ranks_shared_min) return false;
+  // How many distinct prefixes the table holds, at least (a larger sample's, and an
+  // estimate of those it missed from how many it met once and twice): a table of more
+  // than the ranking takes is left to the prefixes at once.
+  if (count <= key_ranks_distinct_samples) return true;
+  std::vector<uint64_t> larger(key_ranks_distinct_samples);
+  for (std::size_t k = 0; k < larger.size(); ++k) {
+    const index_entry* e = table[k * count / larger.size()];
+    larger[k] = prefixes.of(e->sort_key(0), e->key_class);
+  }
+  std::sort(larger.begin(), larger.end());
+  const sample_runs more = runs_of(larger);
+  const double distinct = more.distinct + more.once * more.once / (2 * std::max(more.twice, 1.0));
+  return distinct <= static_cast<double>(key_ranks_distinct_max);
 }
 
 // Whether the sort ranks the keys before it begins: when the tuning asks for it, or
@@ -478,12 +511,18 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
   // letter_order, the main keys' walks.
   std::vector<uint32_t> ranks;
   slot_prefix kind = ctx.language_ranks != nullptr ? slot_prefix::whole_key_rank : slot_prefix::main_key;
+  // By default the ranking gives up on a table of very many distinct keys, where it
+  // would cost more than it saves; under UTF-8 with letter_order there is no prefix to
+  // fall back on.
+  const std::size_t distinct_max =
+      options.tuning.key_ranks > 0 ? SIZE_MAX : key_ranks_distinct_max;
   if (ctx.language_ranks == nullptr && rank_keys(options, ctx, table, count)) {
-    ranks = rank_entry_keys(ctx, table.data(), count, pool.get());
+    ranks = rank_entry_keys(ctx, table.data(), count, pool.get(), distinct_max);
     if (!ranks.empty()) kind = slot_prefix::whole_key_rank;
   } else if (ctx.language_ranks == nullptr && rank_walks(options, ctx, table, count)) {
-    ranks = rank_main_walks(ctx, table.data(), count, pool.get());
-    kind = slot_prefix::main_walk_rank;
+    ranks = rank_main_walks(ctx, table.data(), count, pool.get(),
+                            ctx.tables.utf8 ? SIZE_MAX : distinct_max);
+    if (!ranks.empty()) kind = slot_prefix::main_walk_rank;
   }
   const first_fields fields = kind == slot_prefix::whole_key_rank
                                   ? first_fields_of(table.data(), count, pool.get())

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -117,10 +118,12 @@ inline constexpr std::size_t group_lookahead = 8;
 template <class By>
 class entry_groups {
  public:
-  entry_groups(index_entry* const* entries, std::size_t count, task_pool* pool)
+  // Gives up (complete() is false) once the groups outnumber group_limit.
+  entry_groups(index_entry* const* entries, std::size_t count, task_pool* pool,
+               std::size_t group_limit)
       : tasks_(pool != nullptr ? static_cast<std::size_t>(pool->threads()) * 2 : 1),
         places_(count), task_start_(tasks_ + 1, 0), groups_(tasks_), group_of_(count),
-        task_base_(tasks_ + 1, 0) {
+        task_base_(tasks_ + 1, 0), task_limit_(group_limit / tasks_ + 1) {
     std::array<uint8_t, 256> task_of_head{};
     for (std::size_t t = 0; t < tasks_; ++t) {
       for (std::size_t b = 256 * t / tasks_; b < 256 * (t + 1) / tasks_; ++b) {
@@ -128,9 +131,8 @@ class entry_groups {
       }
     }
     if (tasks_ == 1) {
-      for (std::size_t k = 0; k < count; ++k) {
-        places_[k] = {static_cast<uint32_t>(By::hash(*entries[k])), static_cast<uint32_t>(k)};
-      }
+      // The places are hashed as the grouping reaches them (group_task), so that giving
+      // up early leaves the rest unread.
       task_start_[1] = count;
     } else {
       lay_out_by_task(entries, count, pool, task_of_head);
@@ -148,6 +150,7 @@ class entry_groups {
     }
   }
 
+  bool complete() const { return !given_up_.load(std::memory_order_relaxed); }
   std::size_t distinct() const { return task_base_[tasks_]; }
   // work(number, first entry's place) for every group, on the pool.
   template <class Work>
@@ -218,6 +221,21 @@ class entry_groups {
     task_groups<By>& g = groups_[t];
     const std::size_t last = task_start_[t + 1];
     for (std::size_t j = task_start_[t]; j < last; ++j) {
+      if (j % hash_block == 0) {
+        if (given_up_.load(std::memory_order_relaxed)) return;
+        // One thread: the next block's places and tags (with the lookahead's).
+        if (tasks_ == 1) {
+          for (std::size_t k = j; k < std::min(last, j + hash_block + group_lookahead); ++k) {
+            if (k >= j + group_lookahead || j == 0) {
+              places_[k] = {static_cast<uint32_t>(By::hash(*entries[k])), static_cast<uint32_t>(k)};
+            }
+          }
+        }
+      }
+      if (g.first.size() >= task_limit_) {
+        given_up_.store(true, std::memory_order_relaxed);
+        return;
+      }
       if ((g.first.size() + 1) * 2 > g.slots.size()) g.grow();
       const std::size_t mask = g.slots.size() - 1;
       // The slot of an entry a little further on is asked for now.
@@ -248,6 +266,10 @@ class entry_groups {
   std::vector<task_groups<By>> groups_;
   std::vector<uint32_t> group_of_;  // each entry's group, numbered in its task
   std::vector<std::size_t> task_base_;
+  std::size_t task_limit_;
+  std::atomic<bool> given_up_{false};
+  // One thread hashes the places this many at a time.
+  static constexpr std::size_t hash_block = 4096;
 };
 
 // A distinct key while the distinct keys are sorted: the prefix of its main key, its
@@ -273,8 +295,9 @@ struct key_comparator {
 }  // namespace
 
 std::vector<uint32_t> rank_entry_keys(const order_context& ctx, index_entry* const* entries,
-                                      std::size_t count, task_pool* pool) {
-  const entry_groups<whole_keys> groups(entries, count, pool);
+                                      std::size_t count, task_pool* pool, std::size_t distinct_max) {
+  const entry_groups<whole_keys> groups(entries, count, pool, distinct_max);
+  if (!groups.complete()) return {};
   const std::size_t distinct = groups.distinct();
   const order_prefixes prefixes(ctx);
   std::vector<key_item> items(distinct);
@@ -381,8 +404,9 @@ bool same_walk(const walk_item& a, const walk_item& b) {
 }  // namespace
 
 std::vector<uint32_t> rank_main_walks(const order_context& ctx, index_entry* const* entries,
-                                      std::size_t count, task_pool* pool) {
-  const entry_groups<main_keys> groups(entries, count, pool);
+                                      std::size_t count, task_pool* pool, std::size_t distinct_max) {
+  const entry_groups<main_keys> groups(entries, count, pool, distinct_max);
+  if (!groups.complete()) return {};
   const std::size_t distinct = groups.distinct();
   const order_prefixes prefixes(ctx);
   std::vector<walk_item> items(distinct);

@@ -23,15 +23,19 @@ bool keys_rank_consistently(const order_context& ctx);
 // order: entries whose keys compare equal (order_keys) share a rank, else the one whose
 // key comes first has the lower rank; ranks start at 1. Empty when the ranks could not
 // be found consistent with the comparison (see keys_rank_consistently, which the caller
-// checks first); the sort then compares the keys themselves.
+// checks first), or when the table holds more than distinct_max distinct keys (found
+// while grouping, which then stops); the sort then compares the keys themselves.
 std::vector<uint32_t> rank_entry_keys(const order_context& ctx, index_entry* const* entries,
-                                      std::size_t count, task_pool* pool);
+                                      std::size_t count, task_pool* pool,
+                                      std::size_t distinct_max = SIZE_MAX);
 
 // letter_order: the rank of each entry's main sort key by everything the comparison of
 // two keys reads before its tie-break (class, a number's value, the walk of weights or
 // places with one blank passed before each character), in table order. Entries whose
-// main keys share a rank differ there only by the tie-break (or not at all).
+// main keys share a rank differ there only by the tie-break (or not at all). Empty when
+// the table holds more than distinct_max distinct main keys.
 std::vector<uint32_t> rank_main_walks(const order_context& ctx, index_entry* const* entries,
-                                      std::size_t count, task_pool* pool);
+                                      std::size_t count, task_pool* pool,
+                                      std::size_t distinct_max = SIZE_MAX);
 
 }  // namespace idxfmt
