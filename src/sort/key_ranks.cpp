@@ -123,7 +123,8 @@ class entry_groups {
                std::size_t group_limit)
       : tasks_(pool != nullptr ? static_cast<std::size_t>(pool->threads()) * 2 : 1),
         places_(count), task_start_(tasks_ + 1, 0), groups_(tasks_), group_of_(count),
-        task_base_(tasks_ + 1, 0), task_limit_(group_limit / tasks_ + 1) {
+        task_base_(tasks_ + 1, 0),
+        task_limit_(group_limit == SIZE_MAX ? SIZE_MAX : group_limit / tasks_ + 1) {
     std::array<uint8_t, 256> task_of_head{};
     for (std::size_t t = 0; t < tasks_; ++t) {
       for (std::size_t b = 256 * t / tasks_; b < 256 * (t + 1) / tasks_; ++b) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sort/entry_order.h"
+#include "base/task_pool.h"
 #include "sort/key_ranks.h"
 #include "sort/sort_test_support.h"
 #include "sort/sort_table.h"
@@ -120,6 +121,36 @@ TEST(SortPrefix, RankedKeysGiveThePlainComparatorsResult) {
       expect_same_as_plain(seed, mode, 1, 1, 1);
       expect_same_as_plain(seed, mode, 0, 0, 1);
       expect_same_as_plain(seed, mode, -1, 300, 1);
+    }
+  }
+}
+
+// The ranks themselves: entries with the same key texts share a rank, a key that comes
+// first has the lower rank (on one thread and on a pool), and the ranking gives up, with
+// no ranks, on a table of more distinct keys than it is allowed.
+TEST(SortPrefix, RanksFollowTheKeysAndGiveUpOnTooManyOfThem) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    entries_copy c;
+    build(c, seed, 2000, 6);
+    charset_state charsets;
+    select_code_page(charsets, code_page::win);
+    out_stream sink;
+    diagnostics d;
+    d.err = d.transcript = &sink;
+    const order_context ctx{d, charsets.tables(), false, false, '(', ')'};
+    task_pool pool(3);
+    for (task_pool* p : {static_cast<task_pool*>(nullptr), &pool}) {
+      const std::vector<uint32_t> ranks = rank_entry_keys(ctx, c.table.data(), c.table.size(), p);
+      ASSERT_EQ(ranks.size(), c.table.size());
+      for (std::size_t k = 1; k < c.table.size(); k += 7) {
+        const index_entry* x = c.table[k - 1];
+        const index_entry* y = c.table[k];
+        const int order = order_keys(ctx, x, y);
+        EXPECT_EQ(order < 0, ranks[k - 1] < ranks[k]) << "seed " << seed << " place " << k;
+        EXPECT_EQ(order == 0, ranks[k - 1] == ranks[k]) << "seed " << seed << " place " << k;
+      }
+      EXPECT_TRUE(rank_entry_keys(ctx, c.table.data(), c.table.size(), p, 5).empty());
+      EXPECT_TRUE(rank_main_walks(ctx, c.table.data(), c.table.size(), p, 5).empty());
     }
   }
 }
