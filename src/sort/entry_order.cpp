@@ -404,15 +404,19 @@ sample_runs runs_of(const std::vector<uint64_t>& sorted) {
 // Whether ranking the keys pays: an even sample of the main keys' prefixes tells how
 // many entries share their prefix with others, which the sort compares past it.
 bool shared_prefixes_pay(const order_context& ctx, const record_table& table, std::size_t count) {
-  const std::size_t samples = std::min<std::size_t>(count, key_ranks_samples);
   const order_prefixes prefixes(ctx);
-  std::vector<uint64_t> sample(samples);
-  for (std::size_t k = 0; k < samples; ++k) {
-    const index_entry* e = table[k * count / samples];
-    sample[k] = prefixes.of(e->sort_key(0), e->key_class);
-  }
-  std::sort(sample.begin(), sample.end());
-  const sample_runs runs = runs_of(sample);
+  // The runs of the main keys' prefixes in an even sample of the given size.
+  auto sample_of = [&](std::size_t size) {
+    std::vector<uint64_t> sample(size);
+    for (std::size_t k = 0; k < size; ++k) {
+      const index_entry* e = table[k * count / size];
+      sample[k] = prefixes.of(e->sort_key(0), e->key_class);
+    }
+    std::sort(sample.begin(), sample.end());
+    return runs_of(sample);
+  };
+  const std::size_t samples = std::min<std::size_t>(count, key_ranks_samples);
+  const sample_runs runs = sample_of(samples);
   const double s = static_cast<double>(samples);
   const double n = static_cast<double>(count);
   // How many entries share an entry's prefix, on average over the entries.
@@ -421,13 +425,7 @@ bool shared_prefixes_pay(const order_context& ctx, const record_table& table, st
   // estimate of those it missed from how many it met once and twice): a table of more
   // than the ranking takes is left to the prefixes at once.
   if (count <= key_ranks_distinct_samples) return true;
-  std::vector<uint64_t> larger(key_ranks_distinct_samples);
-  for (std::size_t k = 0; k < larger.size(); ++k) {
-    const index_entry* e = table[k * count / larger.size()];
-    larger[k] = prefixes.of(e->sort_key(0), e->key_class);
-  }
-  std::sort(larger.begin(), larger.end());
-  const sample_runs more = runs_of(larger);
+  const sample_runs more = sample_of(key_ranks_distinct_samples);
   const double distinct = more.distinct + more.once * more.once / (2 * std::max(more.twice, 1.0));
   return distinct <= static_cast<double>(key_ranks_distinct_max);
 }

@@ -221,15 +221,15 @@ class entry_groups {
   void group_task(index_entry* const* entries, std::size_t t) {
     task_groups<By>& g = groups_[t];
     const std::size_t last = task_start_[t + 1];
+    // One thread: the places hashed so far (a block and the lookahead beyond it).
+    std::size_t hashed = 0;
     for (std::size_t j = task_start_[t]; j < last; ++j) {
       if (j % hash_block == 0) {
         if (given_up_.load(std::memory_order_relaxed)) return;
-        // One thread: the next block's places and tags (with the lookahead's).
         if (tasks_ == 1) {
-          for (std::size_t k = j; k < std::min(last, j + hash_block + group_lookahead); ++k) {
-            if (k >= j + group_lookahead || j == 0) {
-              places_[k] = {static_cast<uint32_t>(By::hash(*entries[k])), static_cast<uint32_t>(k)};
-            }
+          for (const std::size_t to = std::min(last, j + hash_block + group_lookahead); hashed < to; ++hashed) {
+            places_[hashed] = {static_cast<uint32_t>(By::hash(*entries[hashed])),
+                               static_cast<uint32_t>(hashed)};
           }
         }
       }
