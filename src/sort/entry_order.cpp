@@ -1020,28 +1020,27 @@ int compare_weighted_utf8(const order_context& ctx, std::string_view x, std::str
   }
 }
 
-// case_tie_break over UTF-8 keys: x's element at the first element that differs in
-// place, accents or case decides by its case, as x's byte does in the 8-bit sets (past
-// the end of x: no upper-case letter). Keys that differ only in spelling (a letter
-// typed whole or as a letter and an accent, final sigma) are ordered by their bytes.
+// case_tie_break over UTF-8 keys: at the first element that differs in place, accents
+// or case, a case pair (the same place and accents) is decided by x's element's case, as
+// the 8-bit sets decide by x's byte. Anything else there (with letter_order a blank
+// against a letter, or one key at its end) and keys that differ only in spelling (a
+// letter typed whole or as a letter and an accent, final sigma) are ordered by their
+// bytes, so the result for (y, x) is always the opposite of that for (x, y).
 int case_tie_break_utf8(const order_context& ctx, std::string_view x, std::string_view y) {
   if (x == y) return 0;
   const code_page_tables& t = ctx.tables;
   element_cursor a(x);
   element_cursor b(y);
-  while (!a.at_end() || !b.at_end()) {
-    if (a.at_end()) return ctx.german_sort ? -1 : 1;
+  while (!a.at_end() && !b.at_end()) {
     const collation_element ex = a.next(t);
-    if (!b.at_end()) {
-      const collation_element ey = b.next(t);
-      if (ex.place == ey.place && ex.accents == ey.accents && ex.upper == ey.upper) continue;
-    }
+    const collation_element ey = b.next(t);
+    if (ex.place != ey.place || ex.accents != ey.accents) break;
+    if (ex.upper == ey.upper) continue;
     if (ctx.german_sort) return ex.upper ? 1 : -1;
     return ex.upper ? -1 : 1;
   }
   return x < y ? -1 : 1;
 }
-
 }  // namespace
 
 int compare_weighted(const order_context& ctx, std::string_view x, std::string_view y) {
@@ -1063,17 +1062,22 @@ int compare_weighted(const order_context& ctx, std::string_view x, std::string_v
   }
 }
 
-// Only x's byte at the first difference decides; past the end of x that byte is zero,
-// which is no upper-case letter. With letter_order two texts that differ in blanks can
-// get here, and each may then compare greater than the other.
+// At the first difference of two texts equal but for case, x's byte decides: upper case
+// first (lower case first with german_sort). With letter_order two texts that differ in
+// blanks can get here; where the bytes at the first difference are no case pair (a blank
+// against a letter, or the zero byte past a text's end), the bytes themselves decide, so
+// "data base" comes before "database" whichever is compared first.
 int case_tie_break(const order_context& ctx, std::string_view x, std::string_view y) {
   if (ctx.tables.utf8) return case_tie_break_utf8(ctx, x, y);
   const std::size_t shared = std::min(x.size(), y.size());
   const std::size_t k = shared_prefix_length(reinterpret_cast<const unsigned char*>(x.data()),
                                              reinterpret_cast<const unsigned char*>(y.data()), shared);
   if (k == shared && x.size() == y.size()) return 0;
-  const unsigned char b = k < x.size() ? static_cast<unsigned char>(x[k]) : 0;
-  const bool upper = ctx.tables.letter_flags[b] != 0;
+  const unsigned char bx = k < x.size() ? static_cast<unsigned char>(x[k]) : 0;
+  const unsigned char by = k < y.size() ? static_cast<unsigned char>(y[k]) : 0;
+  const auto& lower = ctx.tables.lower_map;
+  if (bx == 0 || by == 0 || lower[bx] != lower[by]) return bx - by;
+  const bool upper = ctx.tables.letter_flags[bx] != 0;
   // Upper case first; german_sort puts lower case first.
   if (ctx.german_sort) return upper ? 1 : -1;
   return upper ? -1 : 1;

@@ -142,7 +142,8 @@ int compare_collated_keys(const order_context& ctx, std::string_view x, std::str
 int compare_symbols(const order_context& ctx, std::string_view x, std::string_view y);
 // Two texts by the weights of their case-folded bytes; with letter_order a blank is passed.
 int compare_weighted(const order_context& ctx, std::string_view x, std::string_view y);
-// Texts equal under folding: decided by x's byte at the first raw difference.
+// Texts equal under folding: decided by x's byte at the first raw difference where the
+// bytes there are a case pair, else by the bytes themselves (one order either way round).
 int case_tie_break(const order_context& ctx, std::string_view x, std::string_view y);
 // Two entries with equal keys: pages, then encapsulators; may mark q as a duplicate.
 int compare_pages(const order_context& ctx, const index_entry* p, index_entry* q);

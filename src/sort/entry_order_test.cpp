@@ -204,26 +204,33 @@ TEST_F(EntryOrder, CaseTieBreak) {
       {"Abc", "abc", -1, 1},
       {"abc", "Abc", 1, -1},
       {"aBc", "abC", -1, 1},  // the first difference decides
-      // Different lengths: past the end of x its byte is zero, not an upper-case letter.
-      {"ab", "abc", 1, -1},
-      {"abC", "ab", -1, 1},
-      {"abc", "ab", 1, -1},
+      // Different lengths (only with letter_order, where a blank was passed): past the
+      // end of a text its byte is zero, which is no case pair, so the bytes decide.
+      {"ab", "abc", -1, -1},
+      {"abC", "ab", 1, 1},
+      {"abc", "ab", 1, 1},
+      // A blank against a letter (letter_order): the bytes decide, either way round.
+      {"data base", "database", -1, -1},
+      {"database", "data base", 1, 1},
+      {"a b", "aB", -1, -1},
+      {"aB", "a b", 1, 1},
   };
   expect_tie_breaks(cases);
 }
 
 TEST_F(EntryOrder, LetterOrderPassesOneBlankPerStep) {
   options.letter_order = true;
-  // Both reach the tie-break, which looks only at its first operand's byte.
+  // Both reach the tie-break, where the blank comes before the letter either way round.
   EXPECT_EQ(keys("database", "data base"), 1);
-  EXPECT_EQ(keys("data base", "database"), 1);
+  EXPECT_EQ(keys("data base", "database"), -1);
   EXPECT_EQ(keys("ab ", "ab "), 0);
   // A trailing blank is not passed once the other text has ended.
   EXPECT_EQ(keys("ab", "ab "), -1);
   EXPECT_EQ(keys("ab ", "ab"), 1);
   // Of two adjacent blanks only the first is passed; the second weighs 32.
   EXPECT_EQ(keys("a  b", "ab"), -1);
-  EXPECT_EQ(keys("a b", "ab"), 1);  // equal up to the tie-break: ' ' is no capital
+  EXPECT_EQ(keys("a b", "ab"), -1);  // equal up to the tie-break: ' ' before 'b'
+  EXPECT_EQ(keys("ab", "a b"), 1);
   EXPECT_EQ(keys("a bc", "abd"), -1);
   // Both blanks passed at the same step, then one text ends.
   EXPECT_EQ(keys("a b", "a bc"), -1);
@@ -516,12 +523,15 @@ TEST_F(EntryOrder, Utf8CaseTieBreakLooksAtWholeCharacters) {
       {"Ёж", "ёж", -1, 1},  // Ё (D0 81) and ё (D1 91)
       {"ёЖ", "ёж", -1, 1},
       {"Zя", "zя", -1, 1},
-      // Past the end of x: no upper-case letter there.
-      {"аб", "абВ", 1, -1},
-      {"абВ", "аб", -1, 1},
-      // A lone byte or another character at the difference is no upper-case letter.
-      {"а\xD0", "аА", 1, -1},
-      {"а«", "аА", 1, -1},
+      // Past the end of a key (only with letter_order, where a blank was passed) there is
+      // no case pair: the bytes decide, either way round.
+      {"аб", "абВ", -1, -1},
+      {"абВ", "аб", 1, 1},
+      {"а б", "аб", -1, -1},
+      {"аб", "а б", 1, 1},
+      // A lone byte or another character at the difference is no case pair either.
+      {"а\xD0", "аА", -1, -1},
+      {"а«", "аА", -1, -1},
       // É/é and І/і are case pairs.
       {"аÉ", "аé", -1, 1},
       {"Іа", "іа", -1, 1},
@@ -532,7 +542,8 @@ TEST_F(EntryOrder, Utf8CaseTieBreakLooksAtWholeCharacters) {
 TEST_F(EntryOrder, Utf8LetterOrderAndSwaps) {
   select_code_page(charsets, code_page::utf8);
   options.letter_order = true;
-  EXPECT_EQ(keys("база данных", "базаданных"), 1);  // both reach the tie-break
+  // Both reach the tie-break, where the blank comes before the letter either way round.
+  EXPECT_EQ(keys("база данных", "базаданных"), -1);
   EXPECT_EQ(keys("базаданных", "база данных"), 1);
   EXPECT_EQ(keys("а  б", "аб"), -1);  // the second blank weighs 32
   EXPECT_EQ(keys("а б", "а бв"), -1);

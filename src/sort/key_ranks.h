@@ -14,9 +14,9 @@
 namespace idxfmt {
 
 // Whether ranks can stand for the keys of a run: the comparison of two keys must be a
-// total order (each pair decided one way, equal keys interchangeable). It is not with
-// letter_order, where two keys that differ in blanks may each come first, nor in an
-// 8-bit set where a folded letter has two upper-case or two lower-case forms.
+// total order (each pair decided one way, equal keys interchangeable). They are not used
+// with letter_order, whose main keys the walk ranks below serve, nor in an 8-bit set
+// where a folded letter has two upper-case or two lower-case forms.
 bool keys_rank_consistently(const order_context& ctx);
 
 // The rank of each entry's whole key (every level's sort and print form), in table
