@@ -11,26 +11,20 @@ namespace idxfmt {
 
 namespace {
 
-// An accent U+0300..U+036F at pos: CC 80..BF or CD 80..AF.
-bool accent_at(std::string_view text, std::size_t pos) {
-  if (pos + 1 >= text.size()) return false;
-  const auto b0 = static_cast<unsigned char>(text[pos]);
-  const auto b1 = static_cast<unsigned char>(text[pos + 1]);
-  return (b0 == 0xCC && b1 >= 0x80 && b1 <= 0xBF) || (b0 == 0xCD && b1 >= 0x80 && b1 <= 0xAF);
-}
-
-uint32_t accent_code(std::string_view text, std::size_t pos) {
-  return ((static_cast<unsigned char>(text[pos]) & 0x1Fu) << 6) |
-         (static_cast<unsigned char>(text[pos + 1]) & 0x3Fu);
-}
+constexpr int rank_shift(int k) { return accent_rank_bits * (accents_per_element - 1 - k); }
 
 }  // namespace
 
-uint32_t add_accent(uint32_t packed, uint8_t rank) {
-  std::array<uint8_t, accents_per_element> ranks{};
+std::size_t accent_length_slow(std::string_view text, std::size_t pos) {
+  const utf8_char ch = decode_utf8(text, pos);
+  return unicode_record(ch.value).kind == char_kind::accent ? ch.length : 0;
+}
+
+uint64_t add_accent(uint64_t packed, uint16_t rank) {
+  std::array<uint16_t, accents_per_element> ranks{};
   int count = 0;
   for (int k = 0; k < accents_per_element; ++k) {
-    ranks[k] = static_cast<uint8_t>(packed >> (24 - 8 * k));
+    ranks[k] = static_cast<uint16_t>(packed >> rank_shift(k));
     if (ranks[k] != 0) count = k + 1;
   }
   if (count == accents_per_element) return packed;
@@ -39,8 +33,8 @@ uint32_t add_accent(uint32_t packed, uint8_t rank) {
   while (at > 0 && cls != 0 && accent_rank_class[ranks[at - 1]] > cls) --at;
   for (int k = count; k > at; --k) ranks[k] = ranks[k - 1];
   ranks[at] = rank;
-  uint32_t out = 0;
-  for (int k = 0; k < accents_per_element; ++k) out |= static_cast<uint32_t>(ranks[k]) << (24 - 8 * k);
+  uint64_t out = 0;
+  for (int k = 0; k < accents_per_element; ++k) out |= static_cast<uint64_t>(ranks[k]) << rank_shift(k);
   return out;
 }
 
@@ -53,7 +47,7 @@ uint32_t composed_letter(uint32_t base, uint32_t accent) {
 }
 
 void element_cursor::skip_accents() {
-  while (accent_at(text_, pos_)) pos_ += 2;
+  while (const std::size_t length = accent_length(text_, pos_)) pos_ += length;
 }
 
 collation_element element_cursor::read(const code_page_tables& t, bool with_accents) {
@@ -63,12 +57,14 @@ collation_element element_cursor::read(const code_page_tables& t, bool with_acce
   const char_record* r = &unicode_record(c);
   // An accent typed right after a letter may spell a letter of its own (е and U+0308
   // for ё): the two are read as that letter.
-  if (r->kind == char_kind::letter && accent_at(text_, pos_)) {
-    const uint32_t letter = composed_letter(c, accent_code(text_, pos_));
-    if (letter != 0) {
-      c = letter;
-      r = &unicode_record(c);
-      pos_ += 2;
+  if (r->kind == char_kind::letter) {
+    if (const std::size_t length = accent_length(text_, pos_)) {
+      const uint32_t letter = composed_letter(c, decode_utf8(text_, pos_).value);
+      if (letter != 0) {
+        c = letter;
+        r = &unicode_record(c);
+        pos_ += length;
+      }
     }
   }
   const bool upper = (r->flags & record_upper) != 0;
@@ -80,11 +76,11 @@ collation_element element_cursor::read(const code_page_tables& t, bool with_acce
     last = &pending_;
   }
   // The accents after the character belong to its last element.
-  while (accent_at(text_, pos_)) {
+  while (const std::size_t length = accent_length(text_, pos_)) {
     if (with_accents) {
-      last->accents = add_accent(last->accents, unicode_record(accent_code(text_, pos_)).accent_rank);
+      last->accents = add_accent(last->accents, unicode_record(decode_utf8(text_, pos_).value).accent_rank);
     }
-    pos_ += 2;
+    pos_ += length;
   }
   return first;
 }
@@ -121,8 +117,8 @@ uint32_t key_group(const code_page_tables& t, std::string_view key) {
   if (!t.utf8) return t.lower_map[static_cast<unsigned char>(key[0])];
   const utf8_char ch = decode_utf8(key, 0);
   uint32_t c = ch.value;
-  if (accent_at(key, ch.length)) {
-    const uint32_t letter = composed_letter(c, accent_code(key, ch.length));
+  if (accent_length(key, ch.length) != 0) {
+    const uint32_t letter = composed_letter(c, decode_utf8(key, ch.length).value);
     if (letter != 0) c = letter;
   }
   return group_letter(t, c);

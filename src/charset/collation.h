@@ -23,7 +23,7 @@ namespace idxfmt {
 // letters), its accents (0 for the plain letter) and its case.
 struct collation_element {
   uint32_t place;
-  uint32_t accents;
+  uint64_t accents;
   bool upper;
 };
 
@@ -44,13 +44,21 @@ inline uint32_t ascii_place(const code_page_tables& t, uint32_t b) {
 // Adds one accent (by rank) to the packed accents of an element, in canonical order:
 // an accent moves before the accents of a higher combining class that precede it. A
 // fifth accent is not told apart.
-uint32_t add_accent(uint32_t packed, uint8_t rank);
+uint64_t add_accent(uint64_t packed, uint16_t rank);
 
 // The letter of its own (Ё, Й, Ї, Ў, Ѓ, Ќ in either case) that base and accent spell, or 0.
 uint32_t composed_letter(uint32_t base, uint32_t accent);
 
-// The first byte of an accent U+0300..U+036F in UTF-8.
-inline bool accent_lead(unsigned char b) { return b == 0xCC || b == 0xCD; }
+// A byte that may begin an accent in UTF-8 (CC and CD for U+0300..U+036F, and the
+// leads of the other scripts' marks): where it does not, no accent begins.
+inline bool accent_lead(unsigned char b) { return accent_lead_bytes[b]; }
+
+// The length in bytes of the accent that begins at pos, or 0 where none does.
+std::size_t accent_length_slow(std::string_view text, std::size_t pos);
+inline std::size_t accent_length(std::string_view text, std::size_t pos) {
+  if (pos >= text.size() || !accent_lead(static_cast<unsigned char>(text[pos]))) return 0;
+  return accent_length_slow(text, pos);
+}
 
 // Walks one key's collation elements. An accent belongs to the character before it
 // and is read with it; only an accent at the very start of a key stands alone (as a

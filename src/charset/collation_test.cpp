@@ -57,7 +57,7 @@ TEST(Collation, PlacesInOrder) {
       "a", "b", "e", "ə", "f", "n", "ŋ", "o", "z",
   };
   for (const char* letter : cyrillic_order) ascending.push_back(letter);
-  for (const char* other : {"ә", "ӿ", "α", "β", "ω", "ϝ", "ա", "א", "中"}) ascending.push_back(other);
+  for (const char* other : {"ӏ", "α", "β", "ω", "ϝ", "ա", "א", "中"}) ascending.push_back(other);
   for (std::size_t k = 1; k < ascending.size(); ++k) {
     EXPECT_LT(place_of(t, ascending[k - 1]), place_of(t, ascending[k]))
         << ascending[k - 1] << " before " << ascending[k];
@@ -81,13 +81,20 @@ TEST(Collation, LettersThatSortAsOthers) {
       {"æ", "ae"}, {"Œ", "oe"}, {"ø", "o"},  {"Ł", "l"},   {"đ", "d"},  {"Ħ", "h"},  {"ı", "i"},
       {"þ", "th"}, {"ĳ", "ij"}, {"ǆ", "dz"}, {"ƒ", "f"},   {"ſ", "s"},  {"Ѐ", "е"},  {"ѝ", "и"},
       {"ӑ", "а"},  {"ѷ", "ѵ"},  {"ς", "σ"},  {"ά", "α"},  {"Ω", "ω"},  {"\xE2\x84\xAA", "k"},  // U+212A KELVIN SIGN
+      // Cyrillic letters beyond the alphabets that Unicode's default order files as
+      // another letter, or that decompose into one and an accent.
+      {"ᲀ", "в"},  {"ᲂ", "о"},  {"ӛ", "ә"},  {"Ӫ", "Ө"},
+      // Letters spelt with a point of another script that the default order files as
+      // the bare letter: a Hebrew presentation form, kana with a voicing mark, nukta.
+      {"\xEF\xAC\xB1", "ב"}, {"が", "か"}, {"ガ", "カ"}, {"ऩ", "न"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(places(t, c.letter), places(t, c.as)) << c.letter;
   }
-  // Letters of their own do not: Ё, Й, Ї, Ў, Ѓ, Ќ decompose but keep their places.
+  // Letters of their own do not: Ё, Й, Ї, Ў, Ѓ, Ќ decompose but keep their places, and
+  // so do the Arabic letters with a hamza, which the default order files apart.
   for (const auto& [own, base] : {std::pair{"Ё", "Е"}, {"Й", "И"}, {"Ї", "І"}, {"Ў", "У"},
-                                  {"Ѓ", "Г"}, {"Ќ", "К"}}) {
+                                  {"Ѓ", "Г"}, {"Ќ", "К"}, {"أ", "ا"}, {"ؤ", "و"}}) {
     EXPECT_NE(places(t, own), places(t, base)) << own;
   }
 }
@@ -118,6 +125,78 @@ TEST(Collation, AccentsOfWholeAndDecomposedLetters) {
   EXPECT_EQ(key_group(t, "е\xCC\x88ж"), 0x451u);  // ё
   // An accent at the start of a key stands alone, as a non-letter.
   EXPECT_EQ(places(t, "\xCC\x81" "a"), (std::vector<uint32_t>{0x301, place_of(t, "a")}));
+}
+
+// The combining marks of other scripts that Unicode's default order counts only as
+// accents belong to the letter before them as U+0300..U+036F do: a pointed word reads as
+// the bare word's places, with accents; the marks that order sorts as letters (the vowel
+// signs of Indic scripts) stay characters of their own.
+TEST(Collation, MarksOfOtherScriptsAreAccents) {
+  const code_page_tables& t = builtin_tables(code_page::utf8);
+  const struct {
+    const char* marked;
+    const char* bare;
+  } words[] = {
+      {"סֵפֶר", "ספר"},   // Hebrew vowel points
+      {"שָׁלוֹם", "שלום"},  // points and a shin dot
+      {"כּ", "כ"},        // dagesh
+      {"كَتَبَ", "كتب"},   // Arabic vowel signs
+      {"مُدَرِّس", "مدرس"},  // with a shadda
+      {"ܫܠܳܡܳܐ", "ܫܠܡܐ"},  // Syriac
+      {"か\xE3\x82\x9A", "か"},  // kana with a semi-voiced mark that composes with nothing
+      {"ж\xD2\x83", "ж"},  // Cyrillic titlo
+      {"x\xE2\x83\x97", "x"},  // combining right arrow above
+  };
+  for (const auto& w : words) {
+    EXPECT_EQ(places(t, w.marked), places(t, w.bare)) << w.marked;
+    bool accented = false;
+    for (const collation_element& e : elements(t, w.marked)) accented = accented || e.accents != 0;
+    EXPECT_TRUE(accented) << w.marked;
+    EXPECT_EQ(key_group(t, w.marked), key_group(t, w.bare)) << w.marked;
+  }
+  for (uint32_t mark : {0x5B5u, 0x5BCu, 0x5C1u, 0x64Eu, 0x651u, 0x3099u, 0x93Cu, 0x483u, 0x20D7u}) {
+    EXPECT_EQ(unicode_record(mark).kind, char_kind::accent) << std::hex << mark;
+  }
+  // Devanagari vowel signs and virama, Thai vowels: not accents.
+  for (uint32_t mark : {0x93Fu, 0x940u, 0x94Du, 0xE34u}) {
+    EXPECT_NE(unicode_record(mark).kind, char_kind::accent) << std::hex << mark;
+  }
+  // Accents of other scripts take their canonical order too: a dagesh (class 21) before
+  // a qamats (class 18) reads as the qamats first.
+  EXPECT_EQ(elements(t, "ב\xD6\xBC\xD6\xB8").front().accents,
+            elements(t, "ב\xD6\xB8\xD6\xBC").front().accents);
+}
+
+// Every Cyrillic letter that the alphabets do not list sorts where Unicode's default
+// order puts it among the Russian letters: after the Russian letter before it and that
+// letter's companions of the alphabets, before the next Russian letter; each heads its
+// own group.
+TEST(Collation, CyrillicLettersBeyondTheAlphabets) {
+  const code_page_tables& t = builtin_tables(code_page::utf8);
+  const struct {
+    const char* letter;
+    const char* after;
+    const char* before;
+  } cases[] = {
+      {"ә", "а", "б"}, {"ӕ", "ә", "б"}, {"ғ", "ґ", "д"}, {"ҕ", "ғ", "д"}, {"ҙ", "ѓ", "е"},
+      {"җ", "ж", "з"}, {"ҡ", "қ", "л"}, {"қ", "к", "ҡ"}, {"ң", "њ", "о"}, {"ө", "о", "п"},
+      {"ү", "ў", "ұ"}, {"ұ", "ү", "ф"}, {"ҳ", "х", "һ"}, {"һ", "ҳ", "ц"}, {"ҷ", "џ", "ш"},
+      {"ӏ", "ѵ", "α"}, {"ԝ", "ѵ", "ӏ"}, {"ѥ", "ѵ", "ԝ"}, {"ҋ", "ї", "й"}, {"ԁ", "ѓ", "е"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_LT(place_of(t, c.after), place_of(t, c.letter)) << c.after << " before " << c.letter;
+    EXPECT_LT(place_of(t, c.letter), place_of(t, c.before)) << c.letter << " before " << c.before;
+    const uint32_t lower = decode_utf8(c.letter, 0).value;
+    const uint32_t upper = upper_char(t, lower);
+    EXPECT_EQ(key_group(t, c.letter), lower) << c.letter;
+    if (upper != lower) {
+      EXPECT_EQ(key_group(t, utf8(upper)), lower) << c.letter;
+      EXPECT_EQ(place_of(t, utf8(upper)), place_of(t, c.letter)) << c.letter;
+    }
+  }
+  // A letter the default order files as a letter of the alphabets heads that letter's
+  // group.
+  EXPECT_EQ(key_group(t, "ᲀа"), 0x432u);  // в
 }
 
 TEST(Collation, GroupLettersAndSymbols) {

@@ -11,9 +11,13 @@ namespace idxfmt {
 // What a code point is under -utf8.
 //   letter: a character of general category L, or one that decomposes canonically into
 //           a letter and accents; it sorts as one or two base letters (elements).
-//   accent: a combining mark U+0300..U+036F; it belongs to the character before it.
+//   accent: a combining mark U+0300..U+036F, or a combining mark of any script that
+//           Unicode's default order counts only as an accent (Hebrew points, Arabic
+//           vowel signs, the kana voicing marks, ...); it belongs to the character before
+//           it.
 //   symbol: general category P, S or Z; a key beginning with one is a symbol key.
-//   other:  everything else (digits beyond ASCII, controls, other marks, unassigned);
+//   other:  everything else (digits beyond ASCII, controls, the marks that order sorts
+//           as letters, such as the vowel signs of Indic scripts, unassigned);
 //           it sorts by code point among the non-letters.
 enum class char_kind : uint8_t { other = 0, symbol = 1, accent = 2, letter = 3 };
 
@@ -21,8 +25,10 @@ enum class char_kind : uint8_t { other = 0, symbol = 1, accent = 2, letter = 3 }
 // -z swap changes it) puts the slots in order. Latin a..z take slots 0..25 and the
 // Russian а..я (with ё) slots 26..58 in alphabet order. The other Cyrillic letters of
 // the alphabets share the slot of the Russian letter they follow and sort after it by
-// their sub-place; Latin letters with no base letter follow z, other Cyrillic letters
-// follow the last of them, and letters of other scripts take one slot after all.
+// their sub-place; every other Cyrillic letter sorts in the slot of the Russian letter
+// that Unicode's default order puts before it, after the letters of the alphabets (above
+// sub-place 0x80). Latin letters with no base letter follow z, and letters of other
+// scripts take one slot after all.
 // Non-letters take the slot of weight 0, with their code point as sub-place.
 inline constexpr uint8_t latin_slot_first = 0;
 inline constexpr uint8_t russian_slot_first = 26;
@@ -39,21 +45,23 @@ inline constexpr uint8_t record_upper = 1;        // an upper-case (or title-cas
 inline constexpr uint8_t record_relative = 2;     // sub[0] and group are relative to
                                                   // the code point
 
-// Accents of one element: up to four ranks, packed from the top byte down, so that
+// Accents of one element: up to four ranks, packed from the top 16 bits down, so that
 // comparing two packed values compares the rank sequences (a missing rank is 0 and
 // comes first: the plain letter before the accented one).
 inline constexpr int accents_per_element = 4;
+inline constexpr int accent_rank_bits = 16;
+// Every accent and letter-variant rank is below this.
+inline constexpr int accent_rank_limit = 4096;
 
 struct char_record {
   char_kind kind;
   uint8_t flags;
   uint8_t element_count;    // letters: 1 or 2 (ß, æ, œ, þ and a few digraphs); else 1
   uint8_t slot[2];
-  uint8_t accent_rank;      // accents: the accent's rank (1 and up)
   uint8_t combining_class;  // accents: canonical combining class
-  uint8_t reserved;
+  uint16_t accent_rank;     // accents: the accent's rank (1 and up)
   int32_t sub[2];           // sub-place of each element
-  uint32_t accents[2];      // packed accent ranks of each element
+  uint64_t accents[2];      // packed accent ranks of each element
   int32_t group;            // letters: the lower-case base letter that groups the key
   int32_t other_case;       // letters: the other case form minus the code point (0: none)
 };
@@ -76,7 +84,9 @@ extern const letter_composition unicode_compositions[];
 extern const int unicode_composition_count;
 // The canonical combining class of each accent rank (0 for rank 0 and for the ranks
 // that mark a letter variant such as ø).
-extern const uint8_t accent_rank_class[256];
+extern const uint8_t accent_rank_class[accent_rank_limit];
+// The bytes that begin the UTF-8 form of some accent.
+extern const bool accent_lead_bytes[256];
 
 // The record of a code point; a value at or above 0x110000 (a lone byte) is "other".
 inline const char_record& unicode_record(uint32_t c) {

@@ -1,6 +1,7 @@
 // Generates unicode_data.cpp, the -utf8 character tables, from ICU's Unicode Character
 // Database: general categories, canonical and compatibility decompositions, simple case
-// mappings, character names, scripts, and the root collation's order of accents.
+// mappings, character names, scripts, and the root collation's order of accents and of
+// the Cyrillic letters beyond the alphabets'.
 // It is not part of the program; the build runs it only to check that the committed
 // tables are current. Build and run by hand:
 //   g++ -std=c++20 -O1 -Isrc src/charset/unicode_data_gen.cpp -o unicode_data_gen
@@ -68,7 +69,45 @@ std::vector<UChar32> normalized(const icu::Normalizer2* n, UChar32 c) {
   return code_points(out);
 }
 
-bool is_accent(UChar32 c) { return c >= 0x300 && c <= 0x36F; }
+bool is_mark_category(int8_t gc) {
+  return gc == U_NON_SPACING_MARK || gc == U_COMBINING_SPACING_MARK || gc == U_ENCLOSING_MARK;
+}
+
+// The combining marks U+0300..U+036F, and every other combining mark that the root
+// collation counts only as an accent (it gives it no primary weight): the points of
+// Hebrew and Arabic, the kana voicing marks, nukta, ...; not the vowel signs that it
+// orders as letters.
+const std::vector<bool>& accent_marks() {
+  static const std::vector<bool> marks = [] {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> coll(icu::Collator::createInstance(icu::Locale::getRoot(), err));
+    if (U_FAILURE(err)) fail("no root collation");
+    auto* rules = static_cast<icu::RuleBasedCollator*>(coll.get());
+    std::vector<bool> out(0x110000);
+    for (UChar32 c = 0; c < 0x110000; ++c) {
+      if (c >= 0x300 && c <= 0x36F) {
+        out[c] = true;
+        continue;
+      }
+      if (!is_mark_category(u_charType(c))) continue;
+      const icu::UnicodeString s(c);
+      std::unique_ptr<icu::CollationElementIterator> it(rules->createCollationElementIterator(s));
+      bool primary = false;
+      for (int32_t e = it->next(err); e != icu::CollationElementIterator::NULLORDER; e = it->next(err)) {
+        primary = primary || icu::CollationElementIterator::primaryOrder(e) != 0;
+      }
+      if (U_FAILURE(err)) fail("no collation elements");
+      out[c] = !primary;
+    }
+    return out;
+  }();
+  return marks;
+}
+
+bool is_accent(UChar32 c) { return c >= 0 && c < 0x110000 && accent_marks()[c]; }
+
+// An accent that the tables had before the other scripts' marks became accents.
+bool is_latin_accent(UChar32 c) { return c >= 0x300 && c <= 0x36F; }
 
 bool is_letter_category(int8_t gc) {
   return gc == U_UPPERCASE_LETTER || gc == U_LOWERCASE_LETTER || gc == U_TITLECASE_LETTER ||
@@ -137,6 +176,7 @@ struct element {
   int32_t sub = 0;
   std::vector<int> accents;
   bool after_base = false;  // a letter of its own right after a Latin base letter
+  UChar32 group = 0;        // the group letter, where the place does not give it
 };
 
 // Where the root collation files a Latin letter that has no base letter of its own
@@ -157,7 +197,21 @@ class root_order {
     coll_.reset(static_cast<icu::RuleBasedCollator*>(
         icu::Collator::createInstance(icu::Locale::getRoot(), err)));
     if (U_FAILURE(err)) fail("no root collation");
+    primary_.reset(icu::Collator::createInstance(icu::Locale::getRoot(), err));
+    if (U_FAILURE(err)) fail("no root collation");
+    primary_->setStrength(icu::Collator::PRIMARY);
     for (int k = 0; k < 26; ++k) base_[k] = primary('a' + k);
+  }
+
+  // The root collation's order of two texts at the primary level (base letters only).
+  int primary_compare(const icu::UnicodeString& a, const icu::UnicodeString& b) const {
+    UErrorCode err = U_ZERO_ERROR;
+    const UCollationResult r = primary_->compare(a, b, err);
+    if (U_FAILURE(err)) fail("comparison failed");
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+  }
+  int primary_compare(UChar32 a, UChar32 b) const {
+    return primary_compare(icu::UnicodeString(a), icu::UnicodeString(b));
   }
 
   root_place place(UChar32 lower) const {
@@ -184,13 +238,18 @@ class root_order {
   }
 
   std::unique_ptr<icu::RuleBasedCollator> coll_;
+  std::unique_ptr<icu::Collator> primary_;
   uint32_t base_[26] = {};
 };
 
 struct generator {
   root_order root;
   std::map<UChar32, letter_place> cyrillic;  // lower-case letter of the alphabet
-  std::map<UChar32, int> accent_rank;        // U+0300..U+036F
+  // Lower-case Cyrillic letters beyond the alphabets: those with a place of their own,
+  // and those that the root collation files as another Cyrillic letter (ᲀ as в).
+  std::map<UChar32, letter_place> cyrillic_extra;
+  std::map<UChar32, UChar32> cyrillic_variant;
+  std::map<UChar32, int> accent_rank;        // every accent
   std::map<UChar32, int> variant_rank;       // lower-case letters sorted as another
   std::vector<idxfmt::letter_composition> compositions;
 
@@ -224,6 +283,64 @@ struct generator {
                                 static_cast<uint32_t>(c)});
       }
     }
+    build_cyrillic_extras(russian, letters);
+  }
+
+  // Every other Cyrillic letter (lower case, no decomposition) sorts where the root
+  // collation puts it among the Russian letters: in the slot of the Russian letter it
+  // follows, after that slot's letters of the alphabets, so that their order stays as it
+  // is. A letter the root collation files as a letter of the alphabets, or as another
+  // such letter before it, sorts as that letter (a variant).
+  void build_cyrillic_extras(const std::vector<UChar32>& russian, const std::vector<UChar32>& upper_letters) {
+    std::vector<UChar32> alphabet;
+    for (UChar32 upper : upper_letters) alphabet.push_back(u_tolower(upper));
+    std::map<int, std::vector<UChar32>> by_slot;
+    for (UChar32 c = 0; c < 0x110000; ++c) {
+      UErrorCode err = U_ZERO_ERROR;
+      if (uscript_getScript(c, &err) != USCRIPT_CYRILLIC || U_FAILURE(err)) continue;
+      if (!is_letter_category(u_charType(c)) || u_tolower(c) != c) continue;
+      if (cyrillic.count(c) != 0 || normalized(nfd(), c).size() != 1) continue;
+      auto same = std::find_if(alphabet.begin(), alphabet.end(),
+                               [&](UChar32 a) { return root.primary_compare(a, c) == 0; });
+      if (same != alphabet.end()) {
+        cyrillic_variant[c] = *same;
+        continue;
+      }
+      // The Russian letter with the greatest primary weight below the letter's (the
+      // first of equals: е rather than ё).
+      int best = -1;
+      for (int k = 0; k < static_cast<int>(russian.size()); ++k) {
+        if (root.primary_compare(russian[k], c) >= 0) continue;
+        if (best < 0 || root.primary_compare(russian[k], russian[best]) > 0) best = k;
+      }
+      if (best < 0) fail("a Cyrillic letter before а");
+      by_slot[idxfmt::russian_slot_first + best].push_back(c);
+    }
+    for (auto& [slot, extras] : by_slot) {
+      std::stable_sort(extras.begin(), extras.end(),
+                       [&](UChar32 a, UChar32 b) { return root.primary_compare(a, b) < 0; });
+      int32_t sub = root_gap_sub;
+      UChar32 placed = 0;
+      for (UChar32 c : extras) {
+        if (placed != 0 && root.primary_compare(placed, c) == 0) {
+          cyrillic_variant[c] = placed;
+          continue;
+        }
+        cyrillic_extra[c] = {static_cast<uint8_t>(slot), ++sub};
+        placed = c;
+      }
+    }
+  }
+
+  // The element of a Cyrillic letter of the alphabets or beyond them that has a place.
+  bool cyrillic_element(UChar32 lower, element& e) const {
+    auto cyr = cyrillic.find(lower);
+    if (cyr == cyrillic.end()) cyr = cyrillic_extra.find(lower);
+    if (cyr == cyrillic_extra.end()) return false;
+    e.slot = cyr->second.slot;
+    e.sub = cyr->second.sub;
+    e.group = lower;
+    return true;
   }
 
   // Accents in the order of the root collation at the secondary level (acute before
@@ -234,7 +351,9 @@ struct generator {
     if (U_FAILURE(err)) fail("no root collation");
     coll->setStrength(icu::Collator::SECONDARY);
     std::vector<UChar32> marks;
-    for (UChar32 c = 0x300; c <= 0x36F; ++c) marks.push_back(c);
+    for (UChar32 c = 0; c < 0x110000; ++c) {
+      if (is_accent(c)) marks.push_back(c);
+    }
     std::stable_sort(marks.begin(), marks.end(), [&](UChar32 a, UChar32 b) {
       icu::UnicodeString sa("a");
       sa.append(a);
@@ -285,6 +404,13 @@ struct generator {
   // The elements of a lower-case letter that has no canonical decomposition (or is a
   // letter of its own): true when it sorts as other letters, with a variant rank.
   bool expansion(UChar32 lower, std::vector<element>& out) {
+    auto variant = cyrillic_variant.find(lower);
+    if (variant != cyrillic_variant.end()) {
+      element e;
+      if (!cyrillic_element(variant->second, e)) fail("a Cyrillic variant of no placed letter");
+      out.push_back(e);
+      return true;
+    }
     for (const latin_expansion& x : latin_expansions) {
       if (x.letter != lower) continue;
       for (const char* p = x.as; *p != 0; ++p) {
@@ -318,13 +444,12 @@ struct generator {
       out.push_back(e);
       return out;
     }
-    auto cyr = cyrillic.find(lower);
-    if (cyr != cyrillic.end()) {
+    {
       element e;
-      e.slot = cyr->second.slot;
-      e.sub = cyr->second.sub;
-      out.push_back(e);
-      return out;
+      if (cyrillic_element(lower, e)) {
+        out.push_back(e);
+        return out;
+      }
     }
     if (expansion(lower, out)) {
       variant = true;
@@ -372,7 +497,7 @@ struct generator {
     }
     int rank = static_cast<int>(accent_rank.size()) + 1;
     for (UChar32 c : variants) variant_rank[c] = rank++;
-    if (rank > 256) fail("more accent and variant ranks than a byte holds");
+    if (rank > idxfmt::accent_rank_limit) fail("more accent and variant ranks than the tables hold");
   }
 
   char_record record(UChar32 c) {
@@ -384,7 +509,7 @@ struct generator {
     const int8_t gc = u_charType(c);
     if (is_accent(c)) {
       r.kind = char_kind::accent;
-      r.accent_rank = static_cast<uint8_t>(accent_rank.at(c));
+      r.accent_rank = static_cast<uint16_t>(accent_rank.at(c));
       r.combining_class = u_getCombiningClass(c);
       return r;
     }
@@ -410,6 +535,13 @@ struct generator {
     bool decomposes = d.size() > 1 && is_letter_category(u_charType(d[0]));
     for (std::size_t k = 1; k < d.size(); ++k) decomposes = decomposes && is_accent(d[k]);
     if (d.size() == 1 && d[0] != c && is_letter_category(u_charType(d[0]))) decomposes = true;
+    // A letter spelt with the marks of other scripts sorts as its base letter only where
+    // the root collation says so (が as か, not أ as ا).
+    if (decomposes && d.size() > 1 &&
+        !std::all_of(d.begin() + 1, d.end(), [](UChar32 m) { return is_latin_accent(m); }) &&
+        root.primary_compare(icu::UnicodeString(c), icu::UnicodeString(d[0])) != 0) {
+      decomposes = false;
+    }
     if (!is_letter_category(gc) && !decomposes) return r;  // other
     const UChar32 lower_c = u_tolower(c);
     UChar32 base = c;
@@ -433,7 +565,9 @@ struct generator {
     // The group letter: the first element's base letter in lower case.
     UChar32 group;
     const bool latin_slot = elements[0].slot < idxfmt::latin_slot_first + 26;
-    if (latin_slot && (elements[0].sub == 0 || elements[0].after_base)) {
+    if (elements[0].group != 0) {
+      group = elements[0].group;
+    } else if (latin_slot && (elements[0].sub == 0 || elements[0].after_base)) {
       group = 'a' + (elements[0].slot - idxfmt::latin_slot_first);
     } else if (cyrillic.count(lower) != 0) {
       group = lower;
@@ -443,10 +577,11 @@ struct generator {
     for (std::size_t k = 0; k < elements.size(); ++k) {
       r.slot[k] = elements[k].slot;
       r.sub[k] = elements[k].sub;
-      uint32_t packed = 0;
+      uint64_t packed = 0;
       if (elements[k].accents.size() > idxfmt::accents_per_element) fail("too many accents");
       for (std::size_t a = 0; a < elements[k].accents.size(); ++a) {
-        packed |= static_cast<uint32_t>(elements[k].accents[a]) << (24 - 8 * a);
+        const int shift = idxfmt::accent_rank_bits * (idxfmt::accents_per_element - 1 - static_cast<int>(a));
+        packed |= static_cast<uint64_t>(elements[k].accents[a]) << shift;
       }
       r.accents[k] = packed;
     }
@@ -468,13 +603,21 @@ struct generator {
   }
 };
 
-using record_key = std::tuple<int, int, int, int, int, int, int, int32_t, int32_t, uint32_t,
-                              uint32_t, int32_t, int32_t>;
+using record_key = std::tuple<int, int, int, int, int, int, int, int32_t, int32_t, uint64_t,
+                              uint64_t, int32_t, int32_t>;
 
 record_key key_of(const char_record& r) {
   return {static_cast<int>(r.kind), r.flags, r.element_count, r.slot[0], r.slot[1],
-          r.accent_rank, r.combining_class, r.sub[0], r.sub[1], r.accents[0], r.accents[1],
+          r.combining_class, r.accent_rank, r.sub[0], r.sub[1], r.accents[0], r.accents[1],
           r.group, r.other_case};
+}
+
+// The first byte of a code point's UTF-8 form.
+int utf8_lead(UChar32 c) {
+  if (c < 0x80) return c;
+  if (c < 0x800) return 0xC0 | (c >> 6);
+  if (c < 0x10000) return 0xE0 | (c >> 12);
+  return 0xF0 | (c >> 18);
 }
 
 }  // namespace
@@ -527,14 +670,15 @@ int main() {
               block_size);
   std::printf("#include \"charset/unicode_data.h\"\n\nnamespace idxfmt {\n\n");
   std::printf("const char unicode_data_version[] = \"%s\";\n\n", U_UNICODE_VERSION);
-  std::printf("// kind, flags, elements, slots, accent rank, combining class, 0, subs, accents,\n"
+  std::printf("// kind, flags, elements, slots, combining class, accent rank, subs, accents,\n"
               "// group, other case\n");
   std::printf("const char_record unicode_records[] = {\n");
   for (const char_record& r : records) {
-    std::printf("    {char_kind(%d), %d, %d, {%d, %d}, %d, %d, 0, {%d, %d}, {0x%X, 0x%X}, %d, %d},\n",
+    std::printf("    {char_kind(%d), %d, %d, {%d, %d}, %d, %d, {%d, %d}, {0x%llX, 0x%llX}, %d, %d},\n",
                 static_cast<int>(r.kind), r.flags, r.element_count, r.slot[0], r.slot[1],
-                r.accent_rank, r.combining_class, r.sub[0], r.sub[1], r.accents[0], r.accents[1],
-                r.group, r.other_case);
+                r.combining_class, r.accent_rank, r.sub[0], r.sub[1],
+                static_cast<unsigned long long>(r.accents[0]),
+                static_cast<unsigned long long>(r.accents[1]), r.group, r.other_case);
   }
   std::printf("};\n\n");
   std::printf("const uint16_t unicode_block_index[0x110000 >> unicode_block_bits] = {");
@@ -553,10 +697,18 @@ int main() {
     std::printf("    {0x%04X, 0x%04X, 0x%04X},\n", c.base, c.accent, c.letter);
   }
   std::printf("};\nconst int unicode_composition_count = %zu;\n\n", g.compositions.size());
-  int rank_class[256] = {};
+  std::vector<int> rank_class(idxfmt::accent_rank_limit);
   for (const auto& [mark, rank] : g.accent_rank) rank_class[rank] = u_getCombiningClass(mark);
-  std::printf("const uint8_t accent_rank_class[256] = {");
-  for (int k = 0; k < 256; ++k) std::printf("%s%d,", k % 24 == 0 ? "\n    " : " ", rank_class[k]);
+  // Only the ranks in use are written; the rest of the table is zero.
+  int used = idxfmt::accent_rank_limit;
+  while (used > 0 && rank_class[used - 1] == 0) --used;
+  std::printf("const uint8_t accent_rank_class[accent_rank_limit] = {");
+  for (int k = 0; k < used; ++k) std::printf("%s%d,", k % 24 == 0 ? "\n    " : " ", rank_class[k]);
+  std::printf("\n};\n\n");
+  bool lead[256] = {};
+  for (const auto& [mark, rank] : g.accent_rank) lead[utf8_lead(mark)] = true;
+  std::printf("const bool accent_lead_bytes[256] = {");
+  for (int k = 0; k < 256; ++k) std::printf("%s%d,", k % 24 == 0 ? "\n    " : " ", lead[k] ? 1 : 0);
   std::printf("\n};\n\n}  // namespace idxfmt\n");
   return 0;
 }

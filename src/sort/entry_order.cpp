@@ -797,7 +797,9 @@ uint8_t order_prefixes::utf8_rank(uint32_t place, bool& gap) const {
   auto it = std::upper_bound(utf8_places_.begin(), utf8_places_.end(), place);
   // The least place, 0, is known, so there is always one at or below.
   const std::size_t k = static_cast<std::size_t>(it - utf8_places_.begin()) - 1;
-  gap = utf8_places_[k] != place;
+  // A place at the very start of a gap (U+0080, the first letter after a slot's letters)
+  // shares the gap's rank with the places above it: it is no known place either.
+  gap = utf8_places_[k] != place || (place & ((1u << place_shift) - 1)) == utf8_gap_sub;
   return utf8_place_ranks_[k];
 }
 

@@ -10,13 +10,22 @@
 
 namespace idxfmt {
 
+namespace {
+
+// The length of the accent that begins at i, or 0.
+std::size_t accent_at(const unsigned char* p, std::size_t n, std::size_t i) {
+  return accent_length(std::string_view(reinterpret_cast<const char*>(p), n), i);
+}
+
+}  // namespace
+
 utf8_walk_table::utf8_walk_table(const code_page_tables& t) {
   for (uint32_t b = 0; b < 0x80; ++b) ascii_[b] = ascii_place(t, b);
   for (uint32_t c = 0; c < 0x800; ++c) {
     two_byte_[c] = unknown;
     // Overlong forms (leads C0, C1) are no characters; accents belong to the character
     // before them; a character that sorts as two letters has two elements.
-    if (c < 0x80 || (c >= 0x300 && c <= 0x36F)) continue;
+    if (c < 0x80) continue;
     const char_record& r = unicode_record(c);
     if (r.kind == char_kind::accent || r.element_count != 1) continue;
     two_byte_[c] = element_place(t, r, 0, c);
@@ -36,7 +45,7 @@ bool utf8_walk_table::read(const unsigned char* p, std::size_t n, std::size_t& i
     i += 2;
   }
   // An accent after the character is read with it and may make it another letter.
-  return i >= n || !accent_lead(p[i]);
+  return i >= n || !accent_lead(p[i]) || accent_at(p, n, i) == 0;
 }
 
 bool utf8_walk_table::compare(std::string_view x, std::string_view y, int& result) const {
@@ -51,7 +60,7 @@ bool utf8_walk_table::compare(std::string_view x, std::string_view y, int& resul
     return at < n && (p[at] & 0xC0) == 0x80;
   };
   while (k > 0 && (continuation(px, nx, k) || continuation(py, ny, k))) --k;
-  if ((k < nx && accent_lead(px[k])) || (k < ny && accent_lead(py[k]))) return false;
+  if (accent_at(px, nx, k) != 0 || accent_at(py, ny, k) != 0) return false;
   std::size_t i = k;
   std::size_t j = k;
   for (;;) {

@@ -19,17 +19,22 @@ namespace {
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-// Pieces that the table reads: ASCII and two-byte letters and signs of Latin, Greek and
-// Cyrillic in both cases.
+// Pieces that the table reads: ASCII and two-byte letters and signs of Latin, Greek,
+// Cyrillic (the letters beyond the alphabets, which sort after a slot's letters of the
+// alphabets, among them), Hebrew and Arabic in both cases; U+0080 and U+0081, the first
+// non-letters of the gap above ASCII.
 const std::vector<std::string> readable_pieces = {
     "a", "A", "b", "z", "Z", " ", "-", "!", "0", "9", std::string(1, '\0'), "\x7F",
     "é", "É", "è", "ü", "Ü", "ñ", "ø", "ł", "α", "Ω", "ς", "σ", "а", "А", "б", "Б", "е",
-    "Е", "ё", "Ё", "ж", "я", "Я", "і", "ї", "Ђ", "ґ", "Ґ", "ӑ", "«", "§", "\xC2\xA0"};
+    "Е", "ё", "Ё", "ж", "я", "Я", "і", "ї", "Ђ", "ґ", "Ґ", "ӑ", "«", "§", "\xC2\xA0",
+    "ә", "Ә", "ғ", "қ", "Қ", "ң", "ө", "ү", "ұ", "Ұ", "һ", "ҷ", "ӏ", "ס", "ב", "ك", "ت",
+    "\xC2\x80", "\xC2\x81"};
 // Pieces that send a pair to the general walk: accents typed apart (also after a blank
 // and at a key's start), letters that sort as two, characters of three and four bytes,
 // overlong and broken sequences, and a lead byte at the very end.
 const std::vector<std::string> odd_pieces = {
     "\xCC\x81", "\xCC\x88", "\xCD\x85", "е\xCC\x88", "и\xCC\x86", "ß", "æ", "Œ",
+    "\xD6\xB5", "\xD9\x8E", "\xE3\x82\x99", "\xD2\x83",  // tsere, fatha, kana voicing, titlo
     "\xE2\x80\x94", "中", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xC1\x81", "\x80", "\xBF",
     "\xD0", "\xFF", "\xED\xA0\x80"};
 
@@ -97,17 +102,20 @@ TEST(Utf8Walk, LeavesAccentsTwoElementLettersAndTiesToTheGeneralWalk) {
   };
   // е with U+0308 spells ё; ß sorts as ss; an accent at the start stands alone; a key
   // that differs only in case or accent has equal places; C0 AF is no character.
+  // A point of another script is an accent as well (כתב with a dagesh, كتب with a fatha).
   const pair_case left[] = {{"е\xCC\x88ж", "ёа"},   {"ее", "е\xCC\x88"}, {"aß", "ast"},
                             {"\xCC\x81x", "x"},      {"Apple", "apple"},  {"é", "e"},
-                            {"a\xC0\xAF", "a\xC0\xB0"}, {"ab", "ab"}};
+                            {"a\xC0\xAF", "a\xC0\xB0"}, {"ab", "ab"},
+                            {"כ\xD6\xBCתב", "כתב"}, {"كَتب", "كتب"}};
   for (const pair_case& c : left) {
     int r = 0;
     EXPECT_FALSE(walk.compare(c.x, c.y, r)) << "'" << c.x << "' vs '" << c.y << "'";
   }
   // Decided pairs: a differing letter after a shared beginning of two-byte letters
   // (the bytes first differ inside a letter), and a key that ends first.
-  const pair_case decided[] = {{"жаба", "жеба"}, {"Ωa", "Ωb"}, {"ab", "abc"}, {"ёж", "ё"}};
-  const int expected[] = {-1, -1, -1, 1};
+  const pair_case decided[] = {{"жаба", "жеба"}, {"Ωa", "Ωb"}, {"ab", "abc"}, {"ёж", "ё"},
+                               {"әке", "бала"}, {"үй", "ұл"}, {"ақ", "әке"}};
+  const int expected[] = {-1, -1, -1, 1, -1, -1, -1};
   for (std::size_t k = 0; k < std::size(decided); ++k) {
     int r = 0;
     ASSERT_TRUE(walk.compare(decided[k].x, decided[k].y, r)) << decided[k].x;
