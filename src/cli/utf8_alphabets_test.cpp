@@ -1,10 +1,15 @@
 // -utf8 through the whole program: word lists of many languages, shuffled, come back in
-// dictionary order under the right headings; accents, case, symbols, and keys typed
-// decomposed.
+// dictionary order under the right headings; accents (the points of Hebrew and Arabic
+// among them), case, symbols, and keys typed decomposed; the Cyrillic letters beyond the
+// alphabets in Unicode's default order, as ICU's root collation gives it.
 #include <gtest/gtest.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -54,6 +59,17 @@ struct word_list {
 // otherwise equal words; œ as oe). Czech, Polish and Scandinavian dictionaries make
 // some accented letters letters of their own (č after c, ł after l, å after z); their
 // lists hold names whose order is the same under both rules.
+//
+// Hebrew and Arabic words are ordered by their letters; a pointed word (vowel points,
+// dagesh, shadda) comes right after the same letters unpointed, as an accented Latin
+// word after its plain twin.
+//
+// The Kazakh (А Ә Б В Г Ғ Д Е Ё Ж З И Й К Қ Л М Н Ң О Ө П Р С Т У Ұ Ү Ф Х Һ Ц Ч Ш Щ Ъ Ы
+// І Ь Э Ю Я) and Bashkir (А Б В Г Ғ Д Ҙ Е Ё Ж З И Й К Ҡ Л М Н Ң О Ө П Р С Ҫ Т У Ү Ф Х Һ
+// Ц Ч Ш Щ Ъ Ы Ь Э Ә Ю Я) lists are in Unicode's default order, which puts each letter
+// beyond the Russian ones after the Russian letter it is made from, і after и as in
+// Ukrainian, and ү before ұ (their dictionaries put і after ы, ұ before ү, and Bashkir
+// ә after э); the test checks them against ICU's root collation.
 const word_list word_lists[] = {
     {"Russian",
      "абрикос бабушка вода город дом ель жук зима игра йод кот лес мир нос окно парк река "
@@ -89,7 +105,29 @@ const word_list word_lists[] = {
     {"Czech", "Čapek Dvořák Hašek Janáček Kundera Němcová Šafařík Zeyer", "C D H J K N S Z"},
     {"Polish", "Kościuszko Lech Łukasz Mickiewicz Nowak Ślązak Żeromski", "K L M N S Z"},
     {"Scandinavian", "Anders Åsa Bjørn Ola Øystein Søren", "A B O S"},
+    {"Hebrew", "אב אָב אבא בית בַּיִת ספר סֵפֶר ספרים שלום שָׁלוֹם", "א ב ס ש"},
+    {"Arabic", "بيت بَيْت كاتب كتب كَتَبَ كتبت مدرس مُدَرِّس مدرسة", "ب ك م"},
+    {"Kazakh",
+     "ақ ана әке әлем бала вагон гауһар гүл ғалым ғасыр дала ел ерік жаз жақсы жаңа жас жол "
+     "зат ине іні йод кісі кітап көл қала қыз лақ мектеп нан орын өзен өмір пана рахмет сөз "
+     "су таң тас тау уақыт үй үміт ұл ұлт фильм хат һәм цирк чемпион шай шаһар ыдыс эфир "
+     "юбилей яғни",
+     "А Ә Б В Г Ғ Д Е Ж З И І Й К Қ Л М Н О Ө П Р С Т У Ү Ұ Ф Х Һ Ц Ч Ш Ы Э Ю Я"},
+    {"Bashkir", "ағас әсәй бала ғаилә дуҫ ҙур ер кеше ҡала ҡыҙ сәләм ҫыу тау хат һыу",
+     "А Ә Б Ғ Д Ҙ Е К Ҡ С Ҫ Т Х Һ"},
 };
+
+// The order of two words in ICU's root collation at the primary level (base letters
+// only): -1, 0 or 1.
+int root_primary_order(const std::string& x, const std::string& y) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::unique_ptr<icu::Collator> coll(icu::Collator::createInstance(icu::Locale::getRoot(), err));
+  EXPECT_TRUE(U_SUCCESS(err));
+  if (U_FAILURE(err)) return 0;
+  coll->setStrength(icu::Collator::PRIMARY);
+  const UCollationResult r = coll->compare(icu::UnicodeString::fromUTF8(x), icu::UnicodeString::fromUTF8(y), err);
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
 
 TEST(Utf8Alphabets, ShuffledWordListsComeBackInDictionaryOrder) {
   std::mt19937 rng(15);
@@ -101,6 +139,20 @@ TEST(Utf8Alphabets, ShuffledWordListsComeBackInDictionaryOrder) {
     const shown_index shown = run_keys(shuffled);
     EXPECT_EQ(shown.items, words);
     EXPECT_EQ(shown.headings, split(list.headings));
+  }
+}
+
+// The lists of languages written in Cyrillic letters beyond the Russian ones are in the
+// order of ICU's root collation, word by word at the primary level.
+TEST(Utf8Alphabets, ExtendedCyrillicListsAreInTheRootCollationsOrder) {
+  for (const word_list& list : word_lists) {
+    const std::string language = list.language;
+    if (language != "Kazakh" && language != "Bashkir") continue;
+    SCOPED_TRACE(list.language);
+    const std::vector<std::string> words = split(list.words);
+    for (std::size_t k = 1; k < words.size(); ++k) {
+      EXPECT_EQ(root_primary_order(words[k - 1], words[k]), -1) << words[k - 1] << " before " << words[k];
+    }
   }
 }
 
@@ -123,6 +175,8 @@ TEST(Utf8Alphabets, AccentsBeforeCase) {
       {"Ae", "Æ", false},        {"th", "þ", false},         {"Lodz", "Łódź", false},
       {"замок", "за́мок", false}, {"Замок", "за́мок", false},  {"еда", "ѐда", false},
       {"Ω", "ω", false},         {"σοφός", "σοφόσ", false},
+      // The points of Hebrew and Arabic, and the kana voicing marks, are accents too.
+      {"ספר", "סֵפֶר", false},     {"كتب", "كَتَبَ", false},     {"かり", "がり", false},
   };
   for (const pair_case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.first << " < " << c.second << (c.german ? " -g" : ""));
