@@ -45,7 +45,7 @@ bool utf8_walk_table::read(const unsigned char* p, std::size_t n, std::size_t& i
     i += 2;
   }
   // An accent after the character is read with it and may make it another letter.
-  return i >= n || !accent_lead(p[i]) || accent_at(p, n, i) == 0;
+  return accent_at(p, n, i) == 0;
 }
 
 bool utf8_walk_table::compare(std::string_view x, std::string_view y, int& result) const {
