@@ -3,12 +3,22 @@
 #include "cli/command_line.h"
 
 #include "base/fatal.h"
+#include "charset/language_tags.h"
 #include "cli/file_names.h"
 #include "cli/hints.h"
 
 namespace idxfmt {
 
 static constexpr std::size_t input_files_max = 1024;
+
+#ifndef IDXFMT_VERSION
+#error "IDXFMT_VERSION is set by the build from the project's version"
+#endif
+
+std::string version_text(std::string_view program_name) {
+  return format("This is %s, %s.\nidxfmt %s (ICU %s)\n", program_name, program_version,
+                std::string_view(IDXFMT_VERSION), icu_version_text());
+}
 
 // The help names every option in its usage line; the usage line after a fatal message
 // stays the short one.
@@ -130,7 +140,7 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
     } else if (arg.rfind("--threads=", 0) == 0) {
       r.builder.options().threads = thread_count_of(arg.substr(10));
     } else if (arg == "--version") {
-      r.io.std_out.write(format("This is %s, %s.\n", r.diag.program_name, program_version));
+      r.io.std_out.write(version_text(r.diag.program_name));
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       for (std::size_t j = 1; j < arg.size(); ++j) {

@@ -13,6 +13,10 @@ namespace idxfmt {
 // The help text of --help: the usage line and one line per option.
 std::string help_text(std::string_view program_name);
 
+// The text of --version: the banner line, then the program's own version and the
+// version of ICU it runs with ("idxfmt 1.0.0 (ICU 72.1)").
+std::string version_text(std::string_view program_name);
+
 // Scans the arguments left to right, each option taking effect when met. Returns an
 // exit status when an option ends the run at once (--help, --version).
 std::optional<int> scan_command_line(run& r, const std::vector<std::string>& args);

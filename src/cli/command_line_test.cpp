@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uvernum.h>
 
 #include <filesystem>
 
@@ -141,7 +142,11 @@ TEST(CommandLine, HelpAndVersionWriteToStandardOutput) {
   }
   auto version = run_in_process({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n");
+  // The banner line, then the build's own version and the ICU it runs with, which is
+  // the one it was built with.
+  EXPECT_EQ(version.out, "This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n"
+                         "idxfmt " IDXFMT_PROJECT_VERSION " (ICU " U_ICU_VERSION ")\n");
+  EXPECT_EQ(std::string_view(IDXFMT_PROJECT_VERSION), "1.0.0");
   // An option acts when the scan meets it: an unknown letter before --help stops first.
   auto early = run_in_process({"-x", "--help"});
   EXPECT_EQ(early.status, 1);
