@@ -119,6 +119,10 @@ bool index_builder::sort(std::string_view output_name) {
     if (language_->fallback()) {
       transcript_write(d_, format("Language %s is sorted and headed as %s.\n", language_->tag(),
                                   language_->used()));
+    } else if (language_->no_own_order()) {
+      transcript_write(d_, format("Language %s has no order of its own; keys are sorted in the common "
+                                  "Unicode order.\n",
+                                  language_->tag()));
     }
     language_ranks_ = std::make_unique<language_ranking>(d_, style_, options_, charsets_.tables(),
                                                          *language_, table_);
