@@ -45,7 +45,8 @@ std::string help_text(std::string_view program_name) {
       "  -p num     start on page num; any, odd or even: after the log's last page\n"
       "  -          ignore this and every following argument\n"
       "  --licr     read LaTeX letter forms in sort keys as letters (\\IeC {\\cyra }, \\'e, \\ss)\n"
-      "  --lang=tag   order and head the index as language tag does (cs, sv, de-u-co-phonebk)\n"
+      "  --lang=tag   order and head the index as language tag does (cs, sv, de-u-co-phonebk);\n"
+      "               the keys are in UTF-8 unless -win, -koi or -alt is given\n"
       "  --threads=n  work on n threads, 1 to 64 (default: the processors, at most 8)\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n";
@@ -126,6 +127,7 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
     std::size_t next = k + 1;  // the next argument not yet taken
     if (arg == "-") break;
     if (arg == "-alt" || arg == "-koi" || arg == "-win" || arg == "-utf8") {
+      r.cmd.code_page_named = true;
       select_code_page(r.builder.charsets(), arg == "-alt"   ? code_page::alt
                                    : arg == "-koi" ? code_page::koi
                                    : arg == "-win" ? code_page::win
@@ -166,6 +168,7 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
             break;
           case 'z':
             swap_letter_order(r.builder.charsets());
+            ++r.cmd.letter_order_swaps;
             break;
           case 'o':
           case 'p':
@@ -191,7 +194,22 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
     }
     k = next;
   }
+  read_language_keys_as_utf8(r);
   return std::nullopt;
+}
+
+void read_language_keys_as_utf8(run& r) {
+  invocation& cmd = r.cmd;
+  charset_state& charsets = r.builder.charsets();
+  if (r.builder.options().language == nullptr || cmd.code_page_named ||
+      charsets.selected == code_page::utf8) {
+    return;
+  }
+  // Every -z went to the default set; the UTF-8 set gets them instead.
+  select_code_page(charsets, code_page::utf8);
+  for (int k = 0; k < cmd.letter_order_swaps; ++k) swap_letter_order(charsets);
+  // --licr's letters are those of the set in force.
+  if (r.builder.options().licr != nullptr) r.builder.use_licr_letters();
 }
 
 }  // namespace idxfmt

@@ -21,6 +21,10 @@ std::string version_text(std::string_view program_name);
 // exit status when an option ends the run at once (--help, --version).
 std::optional<int> scan_command_line(run& r, const std::vector<std::string>& args);
 
+// A language named (by --lang or a style's language line) without -alt, -koi, -win or
+// -utf8 reads the keys as UTF-8, as -utf8 does, every -z given going to that set.
+void read_language_keys_as_utf8(run& r);
+
 // Takes a style file found by -s or by the default .yst rule as the run's style file.
 void use_style_file(run& r, found_style found);
 

@@ -120,6 +120,47 @@ TEST(LanguageTags, MistypedTagsStopWithTheTagMeant) {
       << styled.err;
 }
 
+// A language named without a code page option reads the keys as UTF-8; with -win,
+// -koi or -alt as that code page's letters, as before.
+TEST(LanguageTags, ALanguageReadsUtf8UnlessACodePageIsNamed) {
+  struct reading_case {
+    std::vector<std::string> keys;
+    std::vector<std::string> options;
+    std::string style_extra;
+    std::vector<std::string> headings;
+  };
+  const std::vector<std::string> czech = split_words("\xC4\x8D" "aj cesta chata hrad");
+  const std::vector<std::string> czech_headings = split_words("C \xC4\x8C H CH");
+  const std::vector<std::string> mixed = split_words("abc \xD0\xB0\xD0\xB1\xD0\xB2");
+  // \xA0 is а in CP866, \xE0 in CP1251.
+  const reading_case cases[] = {
+      {czech, {"--lang=cs"}, "", czech_headings},
+      {czech, {"-utf8", "--lang=cs"}, "", czech_headings},
+      {czech, {}, "language \"cs\"\n", czech_headings},
+      {split_words("\\v{c}aj cesta chata hrad"), {"--licr"}, "language \"cs\"\n", czech_headings},
+      {split_words("\\v{c}aj cesta chata hrad"), {"--licr", "--lang=cs"}, "", czech_headings},
+      // -z goes to the UTF-8 set, before --lang or after it.
+      {mixed, {"--lang=cs"}, "", split_words("A \xD0\x90")},
+      {mixed, {"--lang=cs", "-z"}, "", split_words("\xD0\x90 A")},
+      {mixed, {"-z", "--lang=cs"}, "", split_words("\xD0\x90 A")},
+      {mixed, {"-z"}, "language \"cs\"\n", split_words("\xD0\x90 A")},
+      // A code page option keeps its reading (Russian puts Cyrillic first).
+      {{"\xA0\xA1", "abc"}, {"-alt", "--lang=ru"}, "", split_words("\x80 A")},
+      {{"\xE0\xE1", "abc"}, {"--lang=ru", "-win"}, "", split_words("\xC0 A")},
+      {{"\xE0\xE1", "abc"}, {"-win"}, "language \"ru\"\n", split_words("\xC0 A")},
+  };
+  for (const reading_case& c : cases) {
+    std::string shown_args;
+    for (const std::string& a : c.options) shown_args += a + " ";
+    SCOPED_TRACE(shown_args + c.style_extra);
+    std::vector<std::string> options = {"-q"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const shown_index shown = run_keys(c.keys, options, c.style_extra);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.headings, c.headings);
+  }
+}
+
 TEST(LanguageTags, ScriptsAndTheirLikelyLanguages) {
   EXPECT_EQ(likely_language_of_script("Hani"), "zh");
   EXPECT_EQ(likely_language_of_script("Hira"), "ja");

@@ -147,6 +147,7 @@ std::string open_run_files(run& r, input_bytes& first_bytes) {
 void read_run_style(run& r) {
   invocation& cmd = r.cmd;
   r.builder.read_style(cmd.style_bytes, cmd.style_path);
+  read_language_keys_as_utf8(r);
   const std::string settings = style_setting_bytes(cmd.style_bytes);
   const code_page in_force = r.builder.charsets().selected;
   const reading_hints hints = find_reading_hints(settings, in_force, true);
