@@ -174,7 +174,9 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
           case 'p':
           case 's':
           case 't':
-            if (next >= args.size()) fatal_stop(missing_argument_message(letter));
+            if (next >= args.size()) {
+              fatal_stop_hinted(option_word_hint(arg, std::nullopt), missing_argument_message(letter));
+            }
             take_argument(r, letter, args[next++]);
             break;
           default:
@@ -185,6 +187,8 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
                               "Unknown option -%c.\n", letter);
         }
       }
+      // The letters were all options, but together they may spell one of ours.
+      r.cmd.option_hints += letter_group_hint(arg);
     } else {
       if (r.cmd.input_files.size() >= input_files_max) {
         fatal_stop("Too many input files (max %d).\n", static_cast<int>(input_files_max));
@@ -194,6 +198,7 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
     }
     k = next;
   }
+  if (r.diag.verbose) r.diag.err->write(r.cmd.option_hints);
   read_language_keys_as_utf8(r);
   return std::nullopt;
 }

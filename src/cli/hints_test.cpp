@@ -69,6 +69,28 @@ TEST(Hints, EveryCaseGivesExactlyItsHints) {
       {{"--verbose"}, {}, 1, "Hint: idxfmt --help lists the options.\n", ""},
       {{"-h"}, {}, 1, "Hint: idxfmt --help lists the options.\n", ""},
       {{"-qh"}, {}, 1, "", ""},  // -q before the stop silences its hint
+      // Single-dash words and letter case: the option meant, compared without case and
+      // without the dashes before and inside its name.
+      {{"-utf-8", "doc"}, {{"doc.idx", entry}}, 1, "Hint: -utf-8 is not an option; did you mean -utf8?\n", ""},
+      {{"-UTF8", "doc"}, {{"doc.idx", entry}}, 1, "Hint: -UTF8 is not an option; did you mean -utf8?\n", ""},
+      {{"-lang=cs", "doc"}, {{"doc.idx", entry}}, 1,
+       "Hint: -lang=cs is not an option; did you mean --lang=cs?\n", ""},
+      {{"--LANG=cs", "doc"}, {{"doc.idx", entry}}, 1,
+       "Hint: --LANG=cs is not an option; did you mean --lang=cs?\n", ""},
+      {{"-threads=4", "doc"}, {{"doc.idx", entry}}, 1,
+       "Hint: -threads=4 is not an option; did you mean --threads=4?\n", ""},
+      {{"-version"}, {}, 1, "Hint: -version is not an option; did you mean --version?\n", ""},
+      {{"-help"}, {}, 1, "Hint: -help is not an option; did you mean --help?\n", ""},
+      {{"-uft8", "doc"}, {{"doc.idx", entry}}, 1, "Hint: -uft8 is not an option; did you mean -utf8?\n", ""},
+      {{"-cgx", "doc"}, {{"doc.idx", entry}}, 1, "", ""},
+      // -t as the last letter of a word that meant an option, with nothing after it.
+      {{"-threads=4"}, {}, 1, "Hint: -threads=4 is not an option; did you mean --threads=4?\n", ""},
+      {{"-t"}, {}, 1, "", ""},
+      // Option letters that spell an option of ours are taken as letters, and said so
+      // (before -i makes the run read standard input).
+      {{"-licr", "doc"}, {{"doc.idx", entry}}, 0, "Hint: -licr is read as -l -i -c -r; did you mean --licr?\n", ""},
+      {{"-q", "-licr", "doc"}, {{"doc.idx", entry}}, 0, "", ""},
+      {{"-lirc", "doc"}, {{"doc.idx", entry}}, 0, "", ""},
       // Reasons for failed opens; a missing file gets none.
       {{"loop.idx"}, {{"loop.idx", "->loop.idx"}}, 1, "Hint: loop.idx: Too many levels of symbolic links.\n", ""},
       {{"loop"}, {{"loop.idx", "->loop.idx"}}, 1, "Hint: loop.idx: Too many levels of symbolic links.\n", ""},

@@ -51,6 +51,7 @@ struct invocation {
   bool licr_requested = false;  // --licr
   bool code_page_named = false;  // -alt, -koi, -win or -utf8
   int letter_order_swaps = 0;    // the -z given
+  std::string option_hints;      // hints about the options, for standard error
 };
 
 struct run {
