@@ -115,6 +115,14 @@ TEST(Hints, EveryCaseGivesExactlyItsHints) {
       {{"doc"}, {{"doc.idx", entry + "\\indexentry{b|)}{2}\n"}}, 0,
        "Hint: the transcript doc.ilg says which entries and why.\n", ""},
       {{"-q", "doc"}, {{"doc.idx", entry + "\\indexentry{b}{x1}\n"}}, 0, "", ""},
+      // Style lines ignored: the same pointer, for them.
+      {{"doc"}, {{"doc.idx", entry}, {"doc.yst", "no_such_key 1\n"}}, 0,
+       "Hint: the transcript doc.ilg says which style lines were ignored and why.\n", ""},
+      {{"doc"}, {{"doc.idx", entry + "\\indexentry{b}{x1}\n"}, {"doc.yst", "no_such_key 1\n"}}, 0,
+       "Hint: the transcript doc.ilg says which style lines were ignored and why.\n"
+       "Hint: the transcript doc.ilg says which entries and why.\n", ""},
+      {{"-q", "doc"}, {{"doc.idx", entry}, {"doc.yst", "no_such_key 1\n"}}, 0, "", ""},
+      {{"-i", "-s", "doc.yst"}, {{"doc.yst", "no_such_key 1\n"}}, 0, "", ""},
       // UTF-8 text of any script read in an 8-bit code page.
       {{"doc"}, {{"doc.idx", german_utf8}}, 0, "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n",
        "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n"},

@@ -223,11 +223,15 @@ void close_outputs(run& r) {
   }
 }
 
-// Entries rejected or warnings raised are listed only in the transcript: when it is a
-// file, the run's last line on standard error says where to look (the transcript
-// itself holds them, so it does not get the line).
+// Style lines ignored, entries rejected or warnings raised are listed only in the
+// transcript: when it is a file, the run's last lines on standard error say where to
+// look (the transcript itself holds them, so it does not get the lines).
 void transcript_pointer(run& r) {
   const run_counters& c = r.diag.counters;
+  if (r.transcript_file && r.diag.verbose && c.style_errors > 0) {
+    r.diag.err->write(format("Hint: the transcript %s says which style lines were ignored and why.\n",
+                             r.cmd.transcript_name));
+  }
   if (r.transcript_file && r.diag.verbose && (c.total_rejected > 0 || c.output_warnings > 0)) {
     r.diag.err->write(format("Hint: the transcript %s says which entries and why.\n", r.cmd.transcript_name));
   }
