@@ -159,6 +159,59 @@ TEST(Hints, EveryCaseGivesExactlyItsHints) {
   }
 }
 
+// A LaTeX source named where its index was meant stops the run before any output is
+// opened, so that the index written before stays; any other input runs as before.
+TEST(Hints, ALatexSourceNamedAsTheInputKeepsTheOldIndex) {
+  const std::string source = "\\documentclass{book}\n\\begin{document}\\index{x}x\\end{document}\n";
+  const std::string old_index = "\\begin{theindex}\n  \\item old, 1\n\\end{theindex}\n";
+  struct source_case {
+    std::vector<std::string> args;
+    std::string file;   // the input named, holding bytes
+    std::string bytes;
+    std::string style;  // book.yst when not empty
+    std::string stop;   // the message and hint, or empty for a run as before
+  };
+  const std::string refused_hint = "Hint: run idxfmt book (it reads book.idx).\n";
+  const source_case cases[] = {
+      {{"book.tex"}, "book.tex", source, "", "book.tex holds no index entries.\n" + refused_hint},
+      {{"book.ltx"}, "book.ltx", source, "", "book.ltx holds no index entries.\n" + refused_hint},
+      {{"book.dtx"}, "book.dtx", source, "", "book.dtx holds no index entries.\n" + refused_hint},
+      {{"book.sty"}, "book.sty", source, "", "book.sty holds no index entries.\n" + refused_hint},
+      {{"book.cls"}, "book.cls", source, "", "book.cls holds no index entries.\n" + refused_hint},
+      {{"book.bib"}, "book.bib", "@book{k, title={T}}\n", "", "book.bib holds no index entries.\n" + refused_hint},
+      {{"book.aux"}, "book.aux", "\\relax\n", "", "book.aux holds no index entries.\n" + refused_hint},
+      {{"book.TEX"}, "book.TEX", source, "", "book.TEX holds no index entries.\n" + refused_hint},
+      {{"book.idx", "book.tex"}, "book.tex", "", "", "book.tex holds no index entries.\n" + refused_hint},
+      {{"-q", "book.tex"}, "book.tex", source, "", "book.tex holds no index entries.\n"},
+      // A source that holds entry lines is an index; other names run as before.
+      {{"book.tex"}, "book.tex", "  \\indexentry{x}{1}\n", "", ""},
+      {{"book.txt"}, "book.txt", source, "", ""},
+      {{"book"}, "book.idx", "", "", ""},
+      // A style with a keyword of its own leaves the input to the scan.
+      {{"-s", "book.yst", "book.tex"}, "book.tex", "\\glossaryentry{x}{1}\n", "keyword \"\\\\glossaryentry\"\n", ""},
+  };
+  for (const source_case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    scratch_dir dir;
+    dir.write("book.ind", old_index);
+    if (c.file != "book.idx") dir.write("book.idx", "\\indexentry{y}{2}\n");
+    dir.write(c.file, c.bytes);
+    if (!c.style.empty()) dir.write("book.yst", c.style);
+    const auto result = run_in_process(c.args);
+    if (c.stop.empty()) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(hint_lines(result.err).find("Hint: run"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.stop + usage);
+    EXPECT_EQ(dir.read("book.ind"), old_index);
+    EXPECT_FALSE(dir.exists("book.ilg"));
+  }
+}
+
 TEST(Hints, PermissionDeniedWhereTheTestCanMakeAnUnreadableFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "run as root, every file is readable";
   scratch_dir dir;

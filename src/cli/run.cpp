@@ -12,6 +12,7 @@
 #include "cli/file_names.h"
 #include "cli/files.h"
 #include "cli/hints.h"
+#include "cli/latex_sources.h"
 #include "cli/start_page.h"
 #include "cli/stop_signals.h"
 #include "input/reading_hint.h"
@@ -92,6 +93,27 @@ void refuse_overwriting_inputs(const run& r, bool output_named, bool transcript_
   if (output_named && transcript_named && names_same_file(cmd.output_name, cmd.transcript_name)) {
     fatal_stop("Transcript file %s would overwrite the output index file %s.\n",
                cmd.transcript_name, cmd.output_name);
+  }
+}
+
+// Stops before anything is opened when an input named as a LaTeX source (book.tex)
+// holds no index entry line: the source was named for its index, book.idx, and an
+// empty index must not take the place of the one written before. A style file that
+// sets its own keyword leaves every input to the scan.
+void refuse_latex_sources(const run& r) {
+  const invocation& cmd = r.cmd;
+  if (cmd.style_named) {
+    std::string settings = style_setting_bytes(cmd.style_bytes);
+    for (char& c : settings) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (settings.find("keyword") != std::string::npos) return;
+  }
+  for (const std::string& name : cmd.input_files) {
+    if (!latex_source_name(name) || find_input(name, nullptr).name != name) continue;
+    std::string bytes;
+    if (!read_regular_file(name, bytes) || holds_entry_line(bytes, "\\indexentry")) continue;
+    const std::string base = name.substr(0, name.size() - 4);
+    fatal_stop_hinted(format("Hint: run %s %s (it reads %s.idx).\n", r.diag.program_name, base, base),
+                      "%s holds no index entries.\n", name);
   }
 }
 
@@ -256,6 +278,8 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
     // Only a regular file: a FIFO or a device found there is taken as no style file.
     if (regular_file_readable(own_style)) use_style_file(r, find_style_file(r.io.indexstyle, r.io.shipped_styles, own_style));
   }
+
+  refuse_latex_sources(r);
 
   bool files_named = !cmd.input_files.empty();
   if (files_named) {
