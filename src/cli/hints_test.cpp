@@ -127,6 +127,12 @@ TEST(Hints, EveryCaseGivesExactlyItsHints) {
       {{"doc"}, {{"doc.idx", german_utf8}}, 0, "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n",
        "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n"},
       {{"-utf8", "doc"}, {{"doc.idx", german_utf8}}, 0, "", ""},
+      // One accented capital is enough; read as UTF-8 it gets no hint.
+      {{"doc"}, {{"doc.idx", entry + "\\indexentry{\xC3\x89mile}{2}\n"}}, 0,
+       "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n", "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n"},
+      {{"-win", "doc"}, {{"doc.idx", entry + "\\indexentry{\xC3\x89mile}{2}\n"}}, 0,
+       "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n", "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n"},
+      {{"-utf8", "doc"}, {{"doc.idx", entry + "\\indexentry{\xC3\x89mile}{2}\n"}}, 0, "", ""},
       // A style in another code page than the run's.
       {{"-koi", "-s", "ru.yst", "doc"}, {{"doc.idx", entry}, {"ru.yst", "symhead_positive \"\xD1\xE8\xEC\xE2\xEE\xEB\xFB\"\n"}},
        0, "Hint: ru.yst looks like CP1251 text; use a style written in KOI8-R, or run with -win.\n",
@@ -334,8 +340,24 @@ TEST(Hints, RandomRussianTextInAnEightBitCodePageIsNeverTakenForUtf8) {
       }
       ++tried;
     }
+    // Single words of one to four letters, any letters, read in their own code page:
+    // some are well-formed UTF-8 (one character, or two, Cyrillic ones among them), but
+    // they are letters of the code page in force.
+    for (int trial = 0; trial < 50000; ++trial) {
+      std::string text = "\\indexentry{";
+      const int letters = 1 + static_cast<int>(random() % 4);
+      for (int k = 0; k < letters; ++k) {
+        const int pick = static_cast<int>(random() % 33);
+        uint32_t c = pick == 32 ? 0x451 : 0x430 + static_cast<uint32_t>(pick);
+        if (k == 0 && random() % 4 == 0) c = c == 0x451 ? 0x401 : c - 0x20;
+        text += byte_of(c);
+      }
+      text += "}{1}\n";
+      EXPECT_NE(find_reading_hints(text, cp, false).text_code_page, code_page::utf8) << text;
+      ++tried;
+    }
   }
-  EXPECT_EQ(tried, 60000);
+  EXPECT_EQ(tried, 210000);
 }
 
 }  // namespace
