@@ -4,9 +4,11 @@
 
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
 #include <unicode/uversion.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/format.h"
@@ -166,6 +168,68 @@ std::string likely_language_of_script(std::string_view script_code) {
   uloc_getLanguage(likely, language, sizeof language, &status);
   if (U_FAILURE(status) || language[0] == '\0' || std::strcmp(language, "und") == 0) return {};
   return language;
+}
+
+namespace {
+
+// The scripts a script_tally counts, in the order of its counts, with what plain -utf8
+// does with their keys and what the language's order does instead.
+struct poorly_ordered {
+  UScriptCode script;
+  const char* name;
+  const char* as_is;
+  const char* by_language;
+};
+
+constexpr poorly_ordered poorly_ordered_scripts[] = {
+    {USCRIPT_HAN, "Han characters", "sort by code point", "sorts them by pinyin"},
+    {USCRIPT_HIRAGANA, "kana", "get a group per kana, hiragana apart from katakana",
+     "sorts and groups them as Japanese dictionaries do"},
+    {USCRIPT_HANGUL, "Hangul", "get a group per syllable", "groups them by their first consonant"},
+    {USCRIPT_THAI, "Thai letters", "sort by their leading vowels", "sorts them by their consonants"},
+    {USCRIPT_LAO, "Lao letters", "sort by their leading vowels", "sorts them by their consonants"},
+    {USCRIPT_HEBREW, "Hebrew letters", "sort by their vowel points", "sorts them by their letters"},
+    {USCRIPT_ARABIC, "Arabic letters", "get a group per form of alef", "files the forms together"},
+    {USCRIPT_DEVANAGARI, "Devanagari", "put vowel signs before the bare consonant",
+     "sorts them as Hindi dictionaries do"},
+};
+
+constexpr int kana = 1;
+constexpr int han = 0;
+
+}  // namespace
+
+void script_tally::add(uint32_t c) {
+  // Below Hebrew every script is served well (Latin, Greek, Cyrillic, Armenian).
+  if (c < 0x590) return;
+  UErrorCode status = U_ZERO_ERROR;
+  UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+  if (U_FAILURE(status)) return;
+  if (script == USCRIPT_KATAKANA) script = USCRIPT_HIRAGANA;
+  for (int k = 0; k < script_count; ++k) {
+    if (poorly_ordered_scripts[k].script == script) {
+      ++counts_[k];
+      return;
+    }
+  }
+}
+
+std::string script_tally::hint() const {
+  uint64_t counts[script_count];
+  std::copy(counts_, counts_ + script_count, counts);
+  if (counts[kana] > 0) {
+    counts[kana] += counts[han];
+    counts[han] = 0;
+  }
+  int most = 0;
+  for (int k = 1; k < script_count; ++k) {
+    if (counts[k] > counts[most]) most = k;
+  }
+  if (counts[most] == 0) return {};
+  const poorly_ordered& p = poorly_ordered_scripts[most];
+  const std::string tag = likely_language_of_script(uscript_getShortName(p.script));
+  if (tag.empty()) return {};
+  return format("Hint: keys in %s %s; --lang=%s %s.\n", p.name, p.as_is, tag, p.by_language);
 }
 
 }  // namespace idxfmt

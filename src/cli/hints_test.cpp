@@ -48,6 +48,20 @@ struct hint_case {
 };
 
 const std::string entry = "\\indexentry{a}{1}\n";
+// Index lines for the keys, one a page.
+std::string keys_in(const std::vector<std::string>& keys) {
+  std::string lines;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    lines += "\\indexentry{" + keys[k] + "}{" + std::to_string(k + 1) + "}\n";
+  }
+  return lines;
+}
+
+const std::string han = keys_in({"\xE6\x8E\x92\xE7\x89\x88", "\xE5\xAD\x97"});  // 排版 字
+const std::string han_hint = "Hint: keys in Han characters sort by code point; --lang=zh sorts them by pinyin.\n";
+const std::string kana_hint =
+    "Hint: keys in kana get a group per kana, hiragana apart from katakana; --lang=ja sorts and groups "
+    "them as Japanese dictionaries do.\n";
 const std::string german_utf8 = "\\indexentry{\xC3\x84quivalenz}{3}\n\\indexentry{Ma\xC3\x9F}{4}\n";
 
 TEST(Hints, EveryCaseGivesExactlyItsHints) {
@@ -133,6 +147,44 @@ TEST(Hints, EveryCaseGivesExactlyItsHints) {
       {{"-win", "doc"}, {{"doc.idx", entry + "\\indexentry{\xC3\x89mile}{2}\n"}}, 0,
        "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n", "Hint: doc.idx looks like UTF-8 text; run with -utf8.\n"},
       {{"-utf8", "doc"}, {{"doc.idx", entry + "\\indexentry{\xC3\x89mile}{2}\n"}}, 0, "", ""},
+      // -utf8 keys in a script that the common order serves poorly: the language whose
+      // order serves them, once a run, on standard error unless -q and in the transcript.
+      {{"-utf8", "doc"}, {{"doc.idx", han}}, 0, han_hint, han_hint},
+      {{"-utf8", "-q", "doc"}, {{"doc.idx", han}}, 0, "", han_hint},
+      {{"-utf8", "doc", "doc.idx"}, {{"doc.idx", han}}, 0, han_hint, han_hint},
+      {{"-utf8", "--lang=zh", "doc"}, {{"doc.idx", han}}, 0, "", ""},
+      {{"--lang=ja", "doc"}, {{"doc.idx", han}}, 0, "", ""},
+      {{"-utf8", "doc"}, {{"doc.idx", keys_in({"\xE3\x81\x8B\xE3\x81\x95", "\xE3\x82\xA2\xE3\x83\xA1"})}}, 0,
+       kana_hint, kana_hint},  // かさ アメ
+      // Han keys beside kana are Japanese.
+      {{"-utf8", "doc"}, {{"doc.idx", han + keys_in({"\xE3\x81\x8B\xE3\x81\x95"})}}, 0, kana_hint, kana_hint},
+      {{"-utf8", "doc"}, {{"doc.idx", keys_in({"\xEA\xB0\x80\xEB\xB0\xA9", "\xEA\xB0\x95"})}}, 0,  // 가방 강
+       "Hint: keys in Hangul get a group per syllable; --lang=ko groups them by their first consonant.\n",
+       "Hint: keys in Hangul get a group per syllable; --lang=ko groups them by their first consonant.\n"},
+      {{"-utf8", "doc"}, {{"doc.idx", keys_in({"\xE0\xB9\x84\xE0\xB8\x81\xE0\xB9\x88"})}}, 0,  // ไก่
+       "Hint: keys in Thai letters sort by their leading vowels; --lang=th sorts them by their consonants.\n",
+       "Hint: keys in Thai letters sort by their leading vowels; --lang=th sorts them by their consonants.\n"},
+      {{"-utf8", "doc"}, {{"doc.idx", keys_in({"\xE0\xBB\x84\xE0\xBA\x81\xE0\xBB\x88"})}}, 0,  // ໄກ່
+       "Hint: keys in Lao letters sort by their leading vowels; --lang=lo sorts them by their consonants.\n",
+       "Hint: keys in Lao letters sort by their leading vowels; --lang=lo sorts them by their consonants.\n"},
+      {{"-utf8", "doc"}, {{"doc.idx", keys_in({"\xD7\xA9\xD7\x81\xD6\xB5\xD7\x9D"})}}, 0,  // שֵׁם
+       "Hint: keys in Hebrew letters sort by their vowel points; --lang=he sorts them by their letters.\n",
+       "Hint: keys in Hebrew letters sort by their vowel points; --lang=he sorts them by their letters.\n"},
+      {{"-utf8", "doc"}, {{"doc.idx", keys_in({"\xD8\xA2\xD8\xAF\xD9\x85"})}}, 0,  // آدم
+       "Hint: keys in Arabic letters get a group per form of alef; --lang=ar files the forms together.\n",
+       "Hint: keys in Arabic letters get a group per form of alef; --lang=ar files the forms together.\n"},
+      {{"-utf8", "doc"}, {{"doc.idx", keys_in({"\xE0\xA4\x95\xE0\xA4\xAE\xE0\xA4\xB2"})}}, 0,  // कमल
+       "Hint: keys in Devanagari put vowel signs before the bare consonant; --lang=hi sorts them as Hindi "
+       "dictionaries do.\n",
+       "Hint: keys in Devanagari put vowel signs before the bare consonant; --lang=hi sorts them as Hindi "
+       "dictionaries do.\n"},
+      // The script most keys begin with is named; scripts the common order serves well
+      // get nothing, and a key that only holds such a character further on neither.
+      {{"-utf8", "doc"}, {{"doc.idx", han + han + keys_in({"\xEA\xB0\x95"})}}, 0, han_hint, han_hint},
+      {{"-utf8", "doc"},
+       {{"doc.idx", german_utf8 + keys_in({"\xCE\xB1\xCE\xBB\xCF\x86\xCE\xB1", "\xD0\xB5\xD0\xBB\xD1\x8C",
+                                           "\xD5\xA1", "a\xE6\x8E\x92"})}},
+       0, "", ""},  // αλφα ель ա a排
       // A style in another code page than the run's.
       {{"-koi", "-s", "ru.yst", "doc"}, {{"doc.idx", entry}, {"ru.yst", "symhead_positive \"\xD1\xE8\xEC\xE2\xEE\xEB\xFB\"\n"}},
        0, "Hint: ru.yst looks like CP1251 text; use a style written in KOI8-R, or run with -win.\n",
