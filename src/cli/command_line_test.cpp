@@ -43,10 +43,11 @@ TEST(CommandLine, FatalMessagesEndWithTheUsageLineAndStatusOne) {
       {{"-ofoo", "x"}, "Unknown option -f.\n"},
       {{"-so", "sty"}, "Expected -o <ind>\n"},
       {{"--"}, "Unknown option --.\n"},
-      // Only the whole argument -utf8 names the set; anything else is a group of letters.
-      {{"-utf"}, "Unknown option -u.\n"},
-      {{"-utf8x"}, "Unknown option -u.\n"},
-      {{"-UTF8"}, "Unknown option -U.\n"},
+      // Only the whole argument -utf8 names the set; anything else is a group of letters
+      // (with the option meant, unless -q came first).
+      {{"-utf"}, "Unknown option -u.\nHint: -utf is not an option; did you mean -utf8?\n"},
+      {{"-utf8x"}, "Unknown option -u.\nHint: -utf8x is not an option; did you mean -utf8?\n"},
+      {{"-UTF8"}, "Unknown option -U.\nHint: -UTF8 is not an option; did you mean -utf8?\n"},
       {{"-qutf8"}, "Unknown option -u.\n"},
       // --threads takes its count after "=", from 1 to 64, in decimal digits only.
       {{"--threads=0"}, "Invalid thread count 0 (1 to 64).\n"},
