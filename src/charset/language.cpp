@@ -170,10 +170,30 @@ language_order::language_order(std::string_view tag) : tag_(tag) {
   if (U_FAILURE(status) || collator == nullptr) {
     fatal_stop_hinted(language_tag_hint(tag_text), "Unknown language tag %s.\n", tag_text);
   }
-  status = U_ZERO_ERROR;
-  const char* valid = ucol_getLocaleByType(collator.get(), ULOC_VALID_LOCALE, &status);
-  const std::string valid_base = U_SUCCESS(status) && valid != nullptr ? base_name_of(valid) : "";
-  const bool root_used = valid_base.empty() || valid_base == "root";
+  // The language whose collation data the collator found, as a base name; root for
+  // none of its own.
+  auto valid_base_of = [](const UCollator* c) {
+    UErrorCode valid_status = U_ZERO_ERROR;
+    const char* valid = ucol_getLocaleByType(c, ULOC_VALID_LOCALE, &valid_status);
+    const std::string base = U_SUCCESS(valid_status) && valid != nullptr ? base_name_of(valid) : "";
+    return base.empty() ? std::string("root") : base;
+  };
+  std::string valid_base = valid_base_of(collator.get());
+  const std::string same = root_asked || valid_base != "root" ? std::string() : language_of_same_name(language);
+  if (!same.empty()) {
+    // A second code of a language that has an order (cze, ger) is sorted by the order
+    // of the language's own code, with the rest of the tag.
+    const std::string same_id = same + (id + std::strlen(language));
+    status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, void (*)(UCollator*)> same_collator(ucol_open(same_id.c_str(), &status),
+                                                                   ucol_close);
+    if (U_SUCCESS(status) && same_collator != nullptr && valid_base_of(same_collator.get()) != "root") {
+      collator = std::move(same_collator);
+      valid_base = valid_base_of(collator.get());
+      locale_id_ = same_id;
+    }
+  }
+  const bool root_used = valid_base == "root";
   if (!root_asked && root_used) {
     // A language without collation data of its own (Basque, Latin, Tatar) is ordered
     // by the common Unicode order, which is its dictionaries' order; a tag that names

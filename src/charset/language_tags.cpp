@@ -144,6 +144,17 @@ bool language_has_name(std::string_view language) {
   return U_SUCCESS(status) && status != U_USING_DEFAULT_WARNING && length > 0;
 }
 
+std::string language_of_same_name(std::string_view language) {
+  const std::string code = lower_ascii(language);
+  if (code.size() != 3) return {};
+  const std::string name = english_name(code.c_str());
+  if (name.empty()) return {};
+  for (const char* const* p = uloc_getISOLanguages(); *p != nullptr; ++p) {
+    if (std::strlen(*p) == 2 && english_name(*p) == name) return *p;
+  }
+  return {};
+}
+
 std::string language_tag_hint(std::string_view tag) {
   std::string meant = tag_of_locale_name(tag);
   parsed_tag parsed;

@@ -18,6 +18,10 @@ std::string icu_version_text();
 // collation data or else by the common Unicode order.
 bool language_has_name(std::string_view language);
 
+// The two-letter code of the language that a second code (cze, ger: the bibliographic
+// codes) names, by their English names: cs for cze. Empty when there is none.
+std::string language_of_same_name(std::string_view language);
+
 // The hint after a tag that names no language, when a tag that does is near: the main
 // language of a country code (cz: cs), a language's English or own name (russian: ru,
 // Deutsch: de), the tag of a POSIX locale name (cs_CZ.UTF-8: cs-CZ). Empty when none is.

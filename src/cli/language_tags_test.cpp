@@ -61,6 +61,26 @@ TEST(LanguageTags, LanguagesWithoutAnOrderOfTheirOwnSortAsTheCommonOrder) {
   EXPECT_NE(dir.read("in.ilg").find("\nLanguage eu has no order of its own;"), std::string::npos);
 }
 
+// A language's second code (the bibliographic cze, ger) is sorted by the order of its
+// own code, and the transcript says so.
+TEST(LanguageTags, SecondCodesOfALanguageUseItsOrder) {
+  const std::vector<std::string> keys = split_words("chata hrad cesta \xC4\x8D" "aj \xC5\x99" "eka rak");
+  const shown_index czech = run_keys(keys, {"-q", "--lang=cs"});
+  ASSERT_EQ(czech.err, "");
+  const shown_index second = run_keys(keys, {"-q", "--lang=cze"});
+  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(second.items, czech.items);
+  EXPECT_EQ(second.headings, czech.headings);
+  EXPECT_NE(second.items, run_keys(keys, {"-q", "--lang=und"}).items);
+  scratch_dir dir;
+  dir.write("in.idx", "\\indexentry{a}{1}\n");
+  for (const auto& [tag, used] : {std::pair<std::string, std::string>{"cze", "cs"}, {"ger", "de"}}) {
+    ASSERT_EQ(run_in_process({"-q", "--lang=" + tag, "in.idx"}).status, 0);
+    EXPECT_NE(dir.read("in.ilg").find("\nLanguage " + tag + " is sorted and headed as " + used + ".\n"),
+              std::string::npos);
+  }
+}
+
 TEST(LanguageTags, MistypedTagsStopWithTheTagMeant) {
   struct mistyped {
     const char* tag;
