@@ -60,7 +60,8 @@ for argument in arguments:
     check(expression(argument.get("flag")), "argument %s: flag is not an @{...} expression" % identifier)
     identifiers.append(identifier)
 check(len(set(identifiers)) == len(identifiers), "an identifier is declared twice")
-needed = {"style", "codepage", "german", "order", "quiet", "output", "transcript", "licr"}
+needed = {"style", "codepage", "german", "order", "quiet", "output", "transcript", "licr", "lang",
+          "threads"}
 check(needed <= set(identifiers), "missing arguments %s" % sorted(needed - set(identifiers)))
 
 commands = doc.get("commands")
@@ -92,13 +93,16 @@ check(re.search(r"arara 6\.x and 7\.x", text) is not None,
 # Every option the flags can produce is one that idxfmt knows.
 help_text = subprocess.run([prog, "--help"], capture_output=True, text=True).stdout
 flags = " ".join(a.get("flag", "") for a in arguments if isinstance(a, dict))
-options = set(re.findall(r"'(-[-a-z0-9]+)'", flags))
+# An option that takes its value after "=" is written up to the "=".
+options = set(re.findall(r"'(-[-a-z0-9]+=?)'", flags))
 for listed in re.findall(r"\[ ('[a-z0-9]+'(?:, '[a-z0-9]+')*) \]\.contains\(parameters\.codepage\)", flags):
     options |= {"-" + name.strip("'") for name in listed.split(", ")}
-check({"-s", "-g", "-l", "-q", "-o", "-t", "--licr", "-alt", "-koi", "-win", "-utf8"} <= options,
+check({"-s", "-g", "-l", "-q", "-o", "-t", "--licr", "--lang=", "--threads=", "-alt", "-koi", "-win",
+       "-utf8"} <= options,
       "the flags do not cover every option: %s" % sorted(options))
 for option in sorted(options):
-    check(re.search(r"(^|[\s\[|])" + re.escape(option) + r"([\s\]|]|$)", help_text, re.M) is not None,
+    after = r"[a-z]" if option.endswith("=") else r"([\s\]|]|$)"
+    check(re.search(r"(^|[\s\[|])" + re.escape(option) + after, help_text, re.M) is not None,
           "idxfmt --help does not list %s" % option)
 
 for failure in failures:

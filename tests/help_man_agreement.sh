@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # --help and the manual page describe the same options: every option that --help lists
 # (with its argument name, as in "-s sty") has an entry under OPTIONS in the manual
-# page, and the manual page's OPTIONS describe no option that --help leaves out.
+# page, and the manual page's OPTIONS describe no option that --help leaves out; its
+# footer shows the version that --version names.
 #
 #   help_man_agreement.sh IDXFMT MANPAGE
 set -u
@@ -44,6 +45,13 @@ fi
 if [ -n "$only_man" ]; then
   echo "FAIL: under OPTIONS in the manual page but not listed by --help:"
   sed 's/^/  /' <<< "$only_man"
+  fail=1
+fi
+# The footer of the manual page names the version that --version shows.
+version_line=$("$prog" --version | sed -n 2p)
+man_version=$(sed -n 's/^\.TH [^"]*"[^"]*" "\(idxfmt [^"]*\)".*/\1/p' "$man")
+if [ -z "$man_version" ] || [ "${version_line% (ICU *)}" != "$man_version" ]; then
+  echo "FAIL: the manual page's footer shows '$man_version', --version '$version_line'"
   fail=1
 fi
 dupes=$(uniq -d <<< "$from_man")

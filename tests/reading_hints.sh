@@ -4,8 +4,8 @@
 # text calls for, in the transcript after its summary line, and none when it is read
 # the right way. "fixtures" runs the small files under tests/hints; "corpus" runs the
 # real indexes of ../shared/corpus (the Russian twins in four encodings, the LaTeX
-# letter forms, the UTF-8 files of other scripts, and every other file, which must get
-# no hint), skipped without it.
+# letter forms, the UTF-8 files of other scripts, Korean and Chinese ones with their
+# language's --lang, and every other file, which must get no hint), skipped without it.
 #
 #   reading_hints.sh IDXFMT SOURCE_DIR fixtures|corpus
 set -u
@@ -22,13 +22,21 @@ runs=0
 declare -A option=([utf8]=-utf8 [cp1251]=-win [koi8r]=-koi [cp866]=-alt)
 declare -A shown=([utf8]=UTF-8 [cp1251]=CP1251 [koi8r]=KOI8-R [cp866]=CP866)
 
-# check FILE WRITTEN_IN LETTER_FORMS [STYLE]: WRITTEN_IN is the code page the file's
-# text is in (utf8, cp1251, koi8r, cp866) or "none" when no option reads it better than
-# another; LETTER_FORMS is yes when it spells Russian letters as \cyra and the like.
+# check FILE WRITTEN_IN LETTER_FORMS [STYLE] [LANG]: WRITTEN_IN is the code page the
+# file's text is in (utf8, cp1251, koi8r, cp866) or "none" when no option reads it better
+# than another; LETTER_FORMS is yes when it spells Russian letters as \cyra and the like;
+# LANG, for keys in a script that wants a language's order, is the tag that -utf8 runs
+# give (the run with -utf8 alone must name it in a hint).
 check() {
-  local file=$1 written_in=$2 forms=$3 style=${4:-} cp licr expected got
+  local file=$1 written_in=$2 forms=$3 style=${4:-} lang=${5:-} cp licr expected got
   local style_args=()
   [ -n "$style" ] && style_args=(-s "$style")
+  if [ -n "$lang" ]; then
+    runs=$((runs + 1))
+    "$prog" -q -utf8 "${style_args[@]}" -o "$work/out.ind" -t "$work/out.ilg" "$file" > /dev/null 2>&1
+    grep -q "^Hint: keys in .*; --lang=$lang " "$work/out.ilg" ||
+      { echo "FAIL: $file -utf8: no hint towards --lang=$lang"; fail=1; }
+  fi
   for cp in utf8 cp1251 koi8r cp866; do
     for licr in "" --licr; do
       # Each option is tried with --licr only where the letter forms matter or it is
@@ -42,8 +50,10 @@ check() {
         expected+="Hint: $file holds LaTeX letter forms such as \\cyra; run with --licr."$'\n'
       fi
       runs=$((runs + 1))
-      "$prog" -q ${option[$cp]} $licr "${style_args[@]}" -o "$work/out.ind" -t "$work/out.ilg" \
-        "$file" > "$work/stdout" 2> "$work/stderr"
+      local lang_args=()
+      [ -n "$lang" ] && [ "$cp" = utf8 ] && lang_args=(--lang="$lang")
+      "$prog" -q ${option[$cp]} "${lang_args[@]}" $licr "${style_args[@]}" -o "$work/out.ind" \
+        -t "$work/out.ilg" "$file" > "$work/stdout" 2> "$work/stderr"
       local status=$?
       if [ "$status" != 0 ]; then
         echo "FAIL: $file ${option[$cp]} $licr: status $status"; fail=1; continue
@@ -95,7 +105,10 @@ case $mode in
         # UTF-8 text in other scripts (German, French, Spanish, Hungarian, Korean,
         # Chinese, symbols): every 8-bit option reads it wrong.
         cphb-handbook|de-analysis-empty-keys|de-kraeuterliste|es-investigaciones-truncated|\
-        fr-phd-thesis|hu-linear-algebra|ko-gpt-writing-small|tex-impatient-zh) check "$file" utf8 no ;;
+        fr-phd-thesis|hu-linear-algebra) check "$file" utf8 no ;;
+        # Keys in Hangul and in Han characters: their right options name the language.
+        ko-gpt-writing-small) check "$file" utf8 no "" ko ;;
+        tex-impatient-zh) check "$file" utf8 no "" zh ;;
         # ASCII: no option reads them wrong.
         *) check "$file" none no ;;
       esac

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "base/fatal.h"
+#include "charset/language_tags.h"
 
 namespace idxfmt {
 
@@ -154,7 +155,7 @@ language_order::language_order(std::string_view tag) : tag_(tag) {
   uloc_forLanguageTag(tag_text.c_str(), id, sizeof id, &parsed, &status);
   if (tag.empty() || U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING ||
       parsed != static_cast<int32_t>(tag.size())) {
-    fatal_stop("Malformed language tag %s.\n", tag_text);
+    fatal_stop_hinted(language_tag_hint(tag_text), "Malformed language tag %s.\n", tag_text);
   }
   locale_id_ = id;
   char language[ULOC_LANG_CAPACITY] = {};
@@ -166,16 +167,45 @@ language_order::language_order(std::string_view tag) : tag_(tag) {
   status = U_ZERO_ERROR;
   // Closed again if the tag turns out unusable.
   std::unique_ptr<UCollator, void (*)(UCollator*)> collator(ucol_open(id, &status), ucol_close);
-  if (U_FAILURE(status) || collator == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);
-  status = U_ZERO_ERROR;
-  const char* valid = ucol_getLocaleByType(collator.get(), ULOC_VALID_LOCALE, &status);
-  const std::string valid_base = U_SUCCESS(status) && valid != nullptr ? base_name_of(valid) : "";
-  if (!root_asked && (valid_base.empty() || valid_base == "root")) {
-    fatal_stop("Unknown language tag %s.\n", tag_text);
+  if (U_FAILURE(status) || collator == nullptr) {
+    fatal_stop_hinted(language_tag_hint(tag_text), "Unknown language tag %s.\n", tag_text);
+  }
+  // The language whose collation data the collator found, as a base name; root for
+  // none of its own.
+  auto valid_base_of = [](const UCollator* c) {
+    UErrorCode valid_status = U_ZERO_ERROR;
+    const char* valid = ucol_getLocaleByType(c, ULOC_VALID_LOCALE, &valid_status);
+    const std::string base = U_SUCCESS(valid_status) && valid != nullptr ? base_name_of(valid) : "";
+    return base.empty() ? std::string("root") : base;
+  };
+  std::string valid_base = valid_base_of(collator.get());
+  const std::string same = root_asked || valid_base != "root" ? std::string() : language_of_same_name(language);
+  if (!same.empty()) {
+    // A second code of a language that has an order (cze, ger) is sorted by the order
+    // of the language's own code, with the rest of the tag.
+    const std::string same_id = same + (id + std::strlen(language));
+    status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, void (*)(UCollator*)> same_collator(ucol_open(same_id.c_str(), &status),
+                                                                   ucol_close);
+    if (U_SUCCESS(status) && same_collator != nullptr && valid_base_of(same_collator.get()) != "root") {
+      collator = std::move(same_collator);
+      valid_base = valid_base_of(collator.get());
+      locale_id_ = same_id;
+    }
+  }
+  const bool root_used = valid_base == "root";
+  if (!root_asked && root_used) {
+    // A language without collation data of its own (Basque, Latin, Tatar) is ordered
+    // by the common Unicode order, which is its dictionaries' order; a tag that names
+    // no language is refused.
+    if (!language_has_name(language)) {
+      fatal_stop_hinted(language_tag_hint(tag_text), "Unknown language tag %s.\n", tag_text);
+    }
+    no_own_order_ = true;
   }
   collator_ = collator.release();
-  used_ = valid_base.empty() || valid_base == "root" ? "und" : language_tag_of(valid_base.c_str());
-  fallback_ = !root_asked && valid_base != base_name_of(id);
+  used_ = root_used ? "und" : language_tag_of(valid_base.c_str());
+  fallback_ = !root_asked && !no_own_order_ && valid_base != base_name_of(id);
 }
 
 // The buckets of the alphabet, and how a key's bucket is found.
@@ -195,11 +225,14 @@ void language_order::build_alphabet() {
     fatal_stop("Unknown language tag %s.\n", tag_text);
   }
   icu::AlphabeticIndex alphabet(rule_based, status);
-  alphabet.addLabels(icu::Locale(locale_id_.c_str()), status);
+  // A language without an order of its own is headed as the common order heads it too:
+  // its own list of letters may leave out some that its keys begin with.
+  const std::string labels_locale = no_own_order_ ? std::string("und") : locale_id_;
+  alphabet.addLabels(icu::Locale(labels_locale.c_str()), status);
   // The letters of the language's alphabet that its order files on their own are
   // headings too, also where the alphabet's list of headings leaves one out (Đ of
   // Serbian in Latin letters).
-  icu::UnicodeSet own_letters = letters_of_their_own(collator, locale_id_, alphabet, status);
+  icu::UnicodeSet own_letters = letters_of_their_own(collator, labels_locale, alphabet, status);
   if (!own_letters.isEmpty()) alphabet.addLabels(own_letters, status);
   immutable_index* index = U_SUCCESS(status) ? alphabet.buildImmutableIndex(status) : nullptr;
   if (U_FAILURE(status) || index == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);

@@ -22,8 +22,9 @@ enum class bucket_kind : uint8_t { before_letters, letter, other_script };
 class language_order {
  public:
   // The collation and alphabet of a BCP 47 language tag (cs, sv, sr-Latn,
-  // de-u-co-phonebk, sv-u-kf-upper, ...). A malformed tag or one whose language the
-  // collation data does not know stops the run with a message naming it.
+  // de-u-co-phonebk, sv-u-kf-upper, ...). A malformed tag or one that names no language
+  // ICU knows stops the run with a message naming it, and a hint at the tag meant when
+  // one is near.
   explicit language_order(std::string_view tag);
   ~language_order();
   language_order(const language_order&) = delete;
@@ -34,6 +35,9 @@ class language_order {
   const std::string& tag() const { return tag_; }
   const std::string& used() const { return used_; }
   bool fallback() const { return fallback_; }
+  // The tag's language has no collation data of its own: the common Unicode order (as
+  // for und) sorts and heads its keys.
+  bool no_own_order() const { return no_own_order_; }
 
   // Makes the order ready for the run, once the command line is read: keys are in the
   // character set cp (an 8-bit set's bytes are its characters, UTF-8 its code points),
@@ -99,6 +103,7 @@ class language_order {
   std::string used_;
   std::string locale_id_;
   bool fallback_ = false;
+  bool no_own_order_ = false;
   void* collator_ = nullptr;
   void* index_ = nullptr;  // the alphabet, immutable, safe to share between threads
   std::vector<bucket_info> buckets_;

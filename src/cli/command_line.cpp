@@ -3,12 +3,22 @@
 #include "cli/command_line.h"
 
 #include "base/fatal.h"
+#include "charset/language_tags.h"
 #include "cli/file_names.h"
 #include "cli/hints.h"
 
 namespace idxfmt {
 
 static constexpr std::size_t input_files_max = 1024;
+
+#ifndef IDXFMT_VERSION
+#error "IDXFMT_VERSION is set by the build from the project's version"
+#endif
+
+std::string version_text(std::string_view program_name) {
+  return format("This is %s, %s.\nidxfmt %s (ICU %s)\n", program_name, program_version,
+                std::string_view(IDXFMT_VERSION), icu_version_text());
+}
 
 // The help names every option in its usage line; the usage line after a fatal message
 // stays the short one.
@@ -35,7 +45,8 @@ std::string help_text(std::string_view program_name) {
       "  -p num     start on page num; any, odd or even: after the log's last page\n"
       "  -          ignore this and every following argument\n"
       "  --licr     read LaTeX letter forms in sort keys as letters (\\IeC {\\cyra }, \\'e, \\ss)\n"
-      "  --lang=tag   order and head the index as language tag does (cs, sv, de-u-co-phonebk)\n"
+      "  --lang=tag   order and head the index as language tag does (cs, sv, de-u-co-phonebk);\n"
+      "               the keys are in UTF-8 unless -win, -koi or -alt is given\n"
       "  --threads=n  work on n threads, 1 to 64 (default: the processors, at most 8)\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n";
@@ -116,6 +127,7 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
     std::size_t next = k + 1;  // the next argument not yet taken
     if (arg == "-") break;
     if (arg == "-alt" || arg == "-koi" || arg == "-win" || arg == "-utf8") {
+      r.cmd.code_page_named = true;
       select_code_page(r.builder.charsets(), arg == "-alt"   ? code_page::alt
                                    : arg == "-koi" ? code_page::koi
                                    : arg == "-win" ? code_page::win
@@ -130,7 +142,7 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
     } else if (arg.rfind("--threads=", 0) == 0) {
       r.builder.options().threads = thread_count_of(arg.substr(10));
     } else if (arg == "--version") {
-      r.io.std_out.write(format("This is %s, %s.\n", r.diag.program_name, program_version));
+      r.io.std_out.write(version_text(r.diag.program_name));
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       for (std::size_t j = 1; j < arg.size(); ++j) {
@@ -156,12 +168,15 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
             break;
           case 'z':
             swap_letter_order(r.builder.charsets());
+            ++r.cmd.letter_order_swaps;
             break;
           case 'o':
           case 'p':
           case 's':
           case 't':
-            if (next >= args.size()) fatal_stop(missing_argument_message(letter));
+            if (next >= args.size()) {
+              fatal_stop_hinted(option_word_hint(arg, std::nullopt), missing_argument_message(letter));
+            }
             take_argument(r, letter, args[next++]);
             break;
           default:
@@ -172,6 +187,8 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
                               "Unknown option -%c.\n", letter);
         }
       }
+      // The letters were all options, but together they may spell one of ours.
+      r.cmd.option_hints += letter_group_hint(arg);
     } else {
       if (r.cmd.input_files.size() >= input_files_max) {
         fatal_stop("Too many input files (max %d).\n", static_cast<int>(input_files_max));
@@ -181,7 +198,23 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
     }
     k = next;
   }
+  if (r.diag.verbose) r.diag.err->write(r.cmd.option_hints);
+  read_language_keys_as_utf8(r);
   return std::nullopt;
+}
+
+void read_language_keys_as_utf8(run& r) {
+  invocation& cmd = r.cmd;
+  charset_state& charsets = r.builder.charsets();
+  if (r.builder.options().language == nullptr || cmd.code_page_named ||
+      charsets.selected == code_page::utf8) {
+    return;
+  }
+  // Every -z went to the default set; the UTF-8 set gets them instead.
+  select_code_page(charsets, code_page::utf8);
+  for (int k = 0; k < cmd.letter_order_swaps; ++k) swap_letter_order(charsets);
+  // --licr's letters are those of the set in force.
+  if (r.builder.options().licr != nullptr) r.builder.use_licr_letters();
 }
 
 }  // namespace idxfmt

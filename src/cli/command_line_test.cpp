@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uvernum.h>
 
 #include <filesystem>
 
@@ -42,10 +43,11 @@ TEST(CommandLine, FatalMessagesEndWithTheUsageLineAndStatusOne) {
       {{"-ofoo", "x"}, "Unknown option -f.\n"},
       {{"-so", "sty"}, "Expected -o <ind>\n"},
       {{"--"}, "Unknown option --.\n"},
-      // Only the whole argument -utf8 names the set; anything else is a group of letters.
-      {{"-utf"}, "Unknown option -u.\n"},
-      {{"-utf8x"}, "Unknown option -u.\n"},
-      {{"-UTF8"}, "Unknown option -U.\n"},
+      // Only the whole argument -utf8 names the set; anything else is a group of letters
+      // (with the option meant, unless -q came first).
+      {{"-utf"}, "Unknown option -u.\nHint: -utf is not an option; did you mean -utf8?\n"},
+      {{"-utf8x"}, "Unknown option -u.\nHint: -utf8x is not an option; did you mean -utf8?\n"},
+      {{"-UTF8"}, "Unknown option -U.\nHint: -UTF8 is not an option; did you mean -utf8?\n"},
       {{"-qutf8"}, "Unknown option -u.\n"},
       // --threads takes its count after "=", from 1 to 64, in decimal digits only.
       {{"--threads=0"}, "Invalid thread count 0 (1 to 64).\n"},
@@ -141,7 +143,11 @@ TEST(CommandLine, HelpAndVersionWriteToStandardOutput) {
   }
   auto version = run_in_process({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n");
+  // The banner line, then the build's own version and the ICU it runs with, which is
+  // the one it was built with.
+  EXPECT_EQ(version.out, "This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n"
+                         "idxfmt " IDXFMT_PROJECT_VERSION " (ICU " U_ICU_VERSION ")\n");
+  EXPECT_EQ(std::string_view(IDXFMT_PROJECT_VERSION), "1.0.0");
   // An option acts when the scan meets it: an unknown letter before --help stops first.
   auto early = run_in_process({"-x", "--help"});
   EXPECT_EQ(early.status, 1);

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -220,21 +219,10 @@ bool is_stream_link(const std::string& path) {
   return in_proc;
 }
 
-// A name for a new file beside path, not taken yet: the first keep bytes of the last
-// name behind a dot, then a dot and six letters or digits that differ from run to run.
-std::string temporary_name(const std::string& path, unsigned attempt, std::size_t keep) {
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
-                           static_cast<unsigned long long>(::getpid()) << 20 ^
-                           static_cast<unsigned long long>(now.tv_sec) ^ attempt * 0x9E3779B97F4A7C15ull;
-  std::string name = directory_of(path) + "." + last_name_of(path).substr(0, keep) + ".";
-  for (int k = 0; k < 6; ++k) {
-    name.push_back(letters[mix % 36]);
-    mix /= 36;
-  }
-  return name;
+// The pattern of a new file's name beside path: the first keep bytes of the last name
+// behind a dot, then a dot and the six letters that the system makes unique.
+std::string temporary_pattern(const std::string& path, std::size_t keep) {
+  return directory_of(path) + "." + last_name_of(path).substr(0, keep) + ".XXXXXX";
 }
 
 // How much of the last name a new file's name keeps after one that was too long: at
@@ -276,14 +264,14 @@ bool output_file::open(const std::string& path) {
     const std::string last_name = last_name_of(path);
     std::size_t keep = last_name.size();
     int error = 0;
-    for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      std::string name = temporary_name(path, attempt, keep);
+    while (fd_ < 0) {
+      std::string name = temporary_pattern(path, keep);
       stop_signals_blocked blocked;
-      // Readable by the owner alone until it is complete and takes its final mode.
-      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      // A name no file has yet, created by the system, readable by the owner alone
+      // until it is complete and takes its final mode.
+      int fd = ::mkostemps(name.data(), 0, O_CLOEXEC);
       if (fd < 0) {
         error = errno;
-        if (error == EEXIST) continue;
         // A name too long for the folder: the same with less of the index's name.
         if (error == ENAMETOOLONG && keep > 0) {
           keep = shorter_keep(last_name, keep);

@@ -69,18 +69,30 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
   return previous[n];
 }
 
+// The letters of an option's name as people mistype it: without the dashes before it
+// or inside it (-utf-8), in lower case (--LANG).
+std::string name_letters(std::string_view name) {
+  std::string letters;
+  for (char c : name.substr(std::min(name.find_first_not_of('-'), name.size()))) {
+    if (c == '-' || c == '_') continue;
+    letters.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return letters;
+}
+
 // The option of ours a word (its name before any "=") was most likely meant to be: one
-// within two edits, or one for a name of up to four letters; none when no option is.
-const known_option* closest_option(std::string_view name) {
-  const std::size_t letters = name.size() - std::min(name.find_first_not_of('-'), name.size());
-  const std::size_t limit = letters <= 4 ? 1 : 2;
+// within two edits of its letters, or one for a name of up to four letters; none when
+// no option is. distance is set to the edits needed.
+const known_option* closest_option(std::string_view name, std::size_t& distance) {
+  const std::string letters = name_letters(name);
+  const std::size_t limit = letters.size() <= 4 ? 1 : 2;
   const known_option* best = nullptr;
-  std::size_t best_distance = limit + 1;
+  distance = limit + 1;
   for (const known_option& option : known_options) {
-    const std::size_t d = edit_distance(name, option.name);
-    if (d < best_distance) {
+    const std::size_t d = edit_distance(letters, name_letters(option.name));
+    if (d < distance) {
       best = &option;
-      best_distance = d;
+      distance = d;
     }
   }
   return best;
@@ -90,33 +102,60 @@ std::string help_pointer(std::string_view program_name) {
   return format("Hint: %s --help lists the options.\n", program_name);
 }
 
+// The option a word that is none was meant to be, as it would have been written (with
+// the value the word or the next argument gives it); empty when none is near or the
+// word is already that option's own form.
+std::string option_meant(std::string_view arg, std::optional<std::string_view> next,
+                         std::size_t& distance) {
+  const std::size_t equals = arg.find('=');
+  const std::string_view name = arg.substr(0, equals);
+  const known_option* option = name.size() > 2 ? closest_option(name, distance) : nullptr;
+  if (option == nullptr) return {};
+  std::string meant(option->name);
+  if (!option->value_name.empty()) {
+    meant += '=';
+    if (equals != std::string_view::npos) {
+      meant += arg.substr(equals + 1);
+    } else if (next && !next->empty() && (*next)[0] != '-') {
+      meant += *next;
+    } else {
+      meant += option->value_name;
+    }
+  }
+  return meant == arg ? std::string() : meant;
+}
+
 }  // namespace
+
+std::string option_word_hint(std::string_view arg, std::optional<std::string_view> next) {
+  std::size_t distance = 0;
+  const std::string meant = option_meant(arg, next, distance);
+  if (meant.empty()) return {};
+  return format("Hint: %s is not an option; did you mean %s?\n", arg, meant);
+}
 
 std::string unknown_option_hint(std::string_view program_name, std::string_view arg, char letter,
                                 std::optional<std::string_view> next) {
-  if (arg.size() > 2 && arg.substr(0, 2) == "--") {
-    const std::size_t equals = arg.find('=');
-    const std::string_view name = arg.substr(0, equals);
-    const known_option* option = name.size() > 2 ? closest_option(name) : nullptr;
-    if (option == nullptr) return help_pointer(program_name);
-    std::string meant(option->name);
-    if (!option->value_name.empty()) {
-      meant += '=';
-      if (equals != std::string_view::npos) {
-        meant += arg.substr(equals + 1);
-      } else if (next && !next->empty() && (*next)[0] != '-') {
-        meant += *next;
-      } else {
-        meant += option->value_name;
-      }
-    }
-    // A word that is already the option's own form (an option this build does not
-    // have) gets the pointer to the list instead.
-    if (meant == arg) return help_pointer(program_name);
-    return format("Hint: %s is not an option; did you mean %s?\n", arg, meant);
-  }
+  std::string hint = option_word_hint(arg, next);
+  if (!hint.empty()) return hint;
+  // A word beginning "--" that is no option, or already an option's own form (one this
+  // build does not have), gets the pointer to the list.
+  if (arg.size() > 2 && arg.substr(0, 2) == "--") return help_pointer(program_name);
   if (letter == 'h') return help_pointer(program_name);
   return {};
+}
+
+std::string letter_group_hint(std::string_view arg) {
+  std::size_t distance = 0;
+  const std::string meant = option_meant(arg, std::nullopt, distance);
+  if (meant.empty() || distance != 0 || arg.size() < 3 || arg[1] == '-') return {};
+  std::string letters;
+  for (std::size_t k = 1; k < arg.size(); ++k) {
+    if (k > 1) letters += ' ';
+    letters += '-';
+    letters += arg[k];
+  }
+  return format("Hint: %s is read as %s; did you mean %s?\n", arg, letters, meant);
 }
 
 std::string style_code_page_hint(const std::string& path, code_page written_in, code_page in_force,

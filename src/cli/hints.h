@@ -20,13 +20,22 @@ std::string reason_hint(std::string_view name, int err);
 // not there, as the message says).
 std::string unreadable_hint(const std::string& path, bool regular_only = false);
 
-// The hint after "Unknown option -L." for the argument arg that holds the letter:
-// for a word beginning "--" that is not an option, the option of ours it comes closest
-// to (next, when given, is the argument after it, taken as the value an option that
-// needs one was meant to have); else a pointer to --help. For -h the pointer to --help;
-// for any other letter nothing.
+// "Hint: ARG is not an option; did you mean OPTION?" for a word that is no option of
+// ours but comes close to one, compared without letter case and without the dashes
+// before and inside its name (-utf-8, -UTF8, -lang=cs, --LANG=cs, --thread=4); next,
+// when given, is the argument after it, taken as the value an option that needs one
+// was meant to have. Empty when no option is near.
+std::string option_word_hint(std::string_view arg, std::optional<std::string_view> next);
+
+// The hint after "Unknown option -L." for the argument arg that holds the letter: the
+// option arg comes closest to, as option_word_hint gives it; else, for a word beginning
+// "--" or for -h, a pointer to --help; for any other letter nothing.
 std::string unknown_option_hint(std::string_view program_name, std::string_view arg, char letter,
                                 std::optional<std::string_view> next);
+
+// For a group of option letters that spells an option of ours (-licr: -l -i -c -r),
+// "Hint: -licr is read as -l -i -c -r; did you mean --licr?"; else empty.
+std::string letter_group_hint(std::string_view arg);
 
 // The hint for a style file whose text reads as written_in while the run reads in_force.
 // path is the style file as found; shipped_styles, when known, is searched for a

@@ -12,6 +12,7 @@
 #include "cli/file_names.h"
 #include "cli/files.h"
 #include "cli/hints.h"
+#include "cli/latex_sources.h"
 #include "cli/start_page.h"
 #include "cli/stop_signals.h"
 #include "input/reading_hint.h"
@@ -95,6 +96,27 @@ void refuse_overwriting_inputs(const run& r, bool output_named, bool transcript_
   }
 }
 
+// Stops before anything is opened when an input named as a LaTeX source (book.tex)
+// holds no index entry line: the source was named for its index, book.idx, and an
+// empty index must not take the place of the one written before. A style file that
+// sets its own keyword leaves every input to the scan.
+void refuse_latex_sources(const run& r) {
+  const invocation& cmd = r.cmd;
+  if (cmd.style_named) {
+    std::string settings = style_setting_bytes(cmd.style_bytes);
+    for (char& c : settings) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (settings.find("keyword") != std::string::npos) return;
+  }
+  for (const std::string& name : cmd.input_files) {
+    if (!latex_source_name(name) || find_input(name, nullptr).name != name) continue;
+    std::string bytes;
+    if (!read_regular_file(name, bytes) || holds_entry_line(bytes, "\\indexentry")) continue;
+    const std::string base = name.substr(0, name.size() - 4);
+    fatal_stop_hinted(format("Hint: run %s %s (it reads %s.idx).\n", r.diag.program_name, base, base),
+                      "%s holds no index entries.\n", name);
+  }
+}
+
 // Scans one input file, giving its mapped bytes back as they are scanned.
 void scan_file(run& r, std::string_view name, input_bytes& source) {
   scan_release release;
@@ -147,6 +169,7 @@ std::string open_run_files(run& r, input_bytes& first_bytes) {
 void read_run_style(run& r) {
   invocation& cmd = r.cmd;
   r.builder.read_style(cmd.style_bytes, cmd.style_path);
+  read_language_keys_as_utf8(r);
   const std::string settings = style_setting_bytes(cmd.style_bytes);
   const code_page in_force = r.builder.charsets().selected;
   const reading_hints hints = find_reading_hints(settings, in_force, true);
@@ -222,11 +245,15 @@ void close_outputs(run& r) {
   }
 }
 
-// Entries rejected or warnings raised are listed only in the transcript: when it is a
-// file, the run's last line on standard error says where to look (the transcript
-// itself holds them, so it does not get the line).
+// Style lines ignored, entries rejected or warnings raised are listed only in the
+// transcript: when it is a file, the run's last lines on standard error say where to
+// look (the transcript itself holds them, so it does not get the lines).
 void transcript_pointer(run& r) {
   const run_counters& c = r.diag.counters;
+  if (r.transcript_file && r.diag.verbose && c.style_errors > 0) {
+    r.diag.err->write(format("Hint: the transcript %s says which style lines were ignored and why.\n",
+                             r.cmd.transcript_name));
+  }
   if (r.transcript_file && r.diag.verbose && (c.total_rejected > 0 || c.output_warnings > 0)) {
     r.diag.err->write(format("Hint: the transcript %s says which entries and why.\n", r.cmd.transcript_name));
   }
@@ -251,6 +278,8 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
     // Only a regular file: a FIFO or a device found there is taken as no style file.
     if (regular_file_readable(own_style)) use_style_file(r, find_style_file(r.io.indexstyle, r.io.shipped_styles, own_style));
   }
+
+  refuse_latex_sources(r);
 
   bool files_named = !cmd.input_files.empty();
   if (files_named) {

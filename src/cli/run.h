@@ -49,6 +49,9 @@ struct invocation {
   start_page_mode_t start_page_mode = start_page_mode_t::number;
   std::string start_page_text;  // the -p argument; later the page found in the log
   bool licr_requested = false;  // --licr
+  bool code_page_named = false;  // -alt, -koi, -win or -utf8
+  int letter_order_swaps = 0;    // the -z given
+  std::string option_hints;      // hints about the options, for standard error
 };
 
 struct run {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "charset/language_tags.h"
 #include "charset/utf8.h"
 #include "input/reading_hint.h"
 #include "output/index_writer.h"
@@ -112,6 +113,16 @@ bool index_builder::sort(std::string_view output_name) {
   }
   if (entries_.list.empty()) fatal_stop("No valid index entries collected.\n");
   table_ = entries_.list.take_table();
+  if (charsets_.tables().utf8 && !language_) {
+    // Keys in a script that the common order serves poorly: a language's order would.
+    script_tally scripts;
+    for (const index_entry* e : table_) {
+      const std::string_view key = e->sort_key(0);
+      if (!key.empty() && static_cast<unsigned char>(key[0]) >= 0x80) scripts.add(decode_utf8(key, 0).value);
+    }
+    const std::string hint = scripts.hint();
+    if (!hint.empty()) mirror_write(d_, hint);
+  }
   if (language_) {
     // -z in the set in force puts Cyrillic first in the language's order too.
     const bool cyrillic_first = charsets_.tables().sort_weights['a'] > 400;
@@ -119,6 +130,10 @@ bool index_builder::sort(std::string_view output_name) {
     if (language_->fallback()) {
       transcript_write(d_, format("Language %s is sorted and headed as %s.\n", language_->tag(),
                                   language_->used()));
+    } else if (language_->no_own_order()) {
+      transcript_write(d_, format("Language %s has no order of its own; keys are sorted in the common "
+                                  "Unicode order.\n",
+                                  language_->tag()));
     }
     language_ranks_ = std::make_unique<language_ranking>(d_, style_, options_, charsets_.tables(),
                                                          *language_, table_);

@@ -51,6 +51,10 @@ constexpr uint8_t cp866_other_lower[] = {0xF3, 0xF5, 0xF7};               // є 
 
 constexpr code_page eight_bit_sets[] = {code_page::alt, code_page::koi, code_page::win};
 
+// The characters beyond ASCII counted in well-formed UTF-8 text once a Cyrillic letter is
+// among them.
+constexpr uint64_t cyrillic_characters_counted = 16;
+
 bool contains(const uint8_t* first, std::size_t count, uint8_t b) {
   for (std::size_t k = 0; k < count; ++k) {
     if (first[k] == b) return true;
@@ -77,6 +81,30 @@ double byte_score(code_page cp, uint8_t b) {
     if (contains(cp866_other_lower, sizeof cp866_other_lower, b)) return other + lower;
   }
   return std::log(non_letter_percent / 100.0);
+}
+
+// Whether every byte from 0x80 up counted in counts is a letter in cp: a Russian letter
+// or one of the other Cyrillic letters it holds.
+bool all_letters(code_page cp, const uint64_t* counts) {
+  const code_page_tables& t = builtin_tables(cp);
+  for (int b = 0; b < 128; ++b) {
+    if (counts[b] == 0) continue;
+    const auto byte = static_cast<uint8_t>(0x80 + b);
+    const int32_t weight = t.sort_weights[byte];
+    if (weight >= 401 && weight <= 433) continue;
+    if (cp == code_page::win &&
+        (contains(cp1251_other_upper, sizeof cp1251_other_upper, byte) ||
+         contains(cp1251_other_lower, sizeof cp1251_other_lower, byte))) {
+      continue;
+    }
+    if (cp == code_page::alt &&
+        (contains(cp866_other_upper, sizeof cp866_other_upper, byte) ||
+         contains(cp866_other_lower, sizeof cp866_other_lower, byte))) {
+      continue;
+    }
+    return false;
+  }
+  return true;
 }
 
 // A Cyrillic letter in Unicode: the Cyrillic block without its signs and combining marks.
@@ -147,6 +175,11 @@ void reading_survey::advance(std::size_t end) {
   std::size_t pos = pos_;
   bool previous_high = previous_high_;
   bool utf8_cyrillic = utf8_cyrillic_;
+  uint64_t utf8_characters = utf8_characters_;
+  // Once a Cyrillic letter and a few characters beyond ASCII have been met, nothing
+  // more is counted: their bytes already show whether they are letters of an 8-bit
+  // code page (Cyrillic in UTF-8 never is, but for a word or two).
+  auto done_counting = [&] { return utf8_cyrillic && utf8_characters >= cyrillic_characters_counted; };
   // Once a Cyrillic letter has been met in well-formed UTF-8, only whether the text stays
   // well-formed is looked at.
   auto walk_utf8 = [&] {
@@ -155,7 +188,7 @@ void reading_survey::advance(std::size_t end) {
     // been counted.
     if (!utf8_valid_) previous_high = true;
   };
-  if (utf8_valid_ && utf8_cyrillic) walk_utf8();
+  if (utf8_valid_ && done_counting()) walk_utf8();
   while (pos < end) {
     // A run of plain ASCII at once.
     const std::size_t ascii = ascii_prefix_length(data + pos, data + end);
@@ -172,31 +205,31 @@ void reading_survey::advance(std::size_t end) {
       // counting the bytes, which the verdict reads if no Cyrillic letter comes.
       const std::size_t run_start = pos;
       while (pos < end && pos + 1 < bytes_.size() && two_byte_utf8_at(data + pos)) {
-        if (!utf8_cyrillic) {
+        if (!done_counting()) {
           if (cyrillic_letter(((data[pos] & 0x1Fu) << 6) | (data[pos + 1] & 0x3Fu))) {
             utf8_cyrillic = true;
           }
           ++utf8_counts_[data[pos] - 0x80];
           ++utf8_counts_[data[pos + 1] - 0x80];
+          ++utf8_characters;
         }
         pos += 2;
       }
       if (pos != run_start) {
         high_total_ += pos - run_start;
-        if (utf8_cyrillic) walk_utf8();
+        if (done_counting()) walk_utf8();
         continue;
       }
       const utf8_char ch = decode_utf8(bytes_, pos);
       if (ch.value < lone_byte_base) {
-        if (!utf8_cyrillic) {
+        if (!done_counting()) {
           for (std::size_t k = pos; k < pos + ch.length; ++k) ++utf8_counts_[data[k] - 0x80];
+          ++utf8_characters;
+          if (cyrillic_letter(ch.value)) utf8_cyrillic = true;
         }
         high_total_ += ch.length;
         pos += ch.length;
-        if (!utf8_cyrillic && cyrillic_letter(ch.value)) {
-          utf8_cyrillic = true;
-          walk_utf8();
-        }
+        if (done_counting()) walk_utf8();
         continue;
       }
       count_high_bytes_before(pos);
@@ -211,6 +244,7 @@ void reading_survey::advance(std::size_t end) {
   pos_ = pos;
   previous_high_ = previous_high;
   utf8_cyrillic_ = utf8_cyrillic;
+  utf8_characters_ = utf8_characters;
   // Letter forms: a backslash with a known letter name after it.
   // A form begins \cyr, \CYR, \IeC or \' (what licr_form_at looks at first): most
   // backslashes (the keyword's, a command's) are passed over without a call.
@@ -271,23 +305,30 @@ reading_hints reading_survey::verdict(code_page in_force, bool licr_on) const {
   if (high_total_ == 0) return hints;
   const uint64_t* counts = high_counts_;
   if (utf8_valid_) {
-    // Well-formed UTF-8 with bytes from 0x80 up is UTF-8 text, whatever its letters,
-    // unless it holds a single character or also reads as Russian in an 8-bit code
-    // page: a run of
-    // Russian letters in CP866 or KOI8-R can be well-formed UTF-8 by chance (CP866 тип
-    // is U+2A2F), but never decodes to Cyrillic letters.
+    // Well-formed UTF-8 with bytes from 0x80 up is UTF-8 text, whatever its script,
+    // unless it reads as 8-bit text. Short words of Russian letters can be well-formed
+    // UTF-8 by chance (ЁйУй in CP866 is one four-byte character, её in KOI8-R is ţ and
+    // пё is У), but they are letters of their own code page; one accented letter of a
+    // Western index (É, C3 89) is letters in none. So text with a Cyrillic letter in
+    // UTF-8, and a single character, are UTF-8 text unless they are letters of the code
+    // page in force (and the character does not read as Russian in another one); two
+    // characters or more of other scripts are UTF-8 text unless they read as Russian
+    // or are letters of KOI8-R or CP1251 in force.
     if (in_force == code_page::utf8) return hints;
-    if (utf8_cyrillic_) {
-      hints.text_code_page = code_page::utf8;
-      return hints;
-    }
-    // Without a Cyrillic letter every byte from 0x80 up has been counted.
     counts = utf8_counts_;
-    // One character proves little: a short word of random Russian letters in CP866
-    // (ЁйУй) can be one well-formed four-byte character.
-    uint64_t characters = 0;
-    for (int b = 0x40; b < 0x80; ++b) characters += counts[b];
-    if (characters >= 2 && !read_as_eight_bit(counts, high_total_, high_runs_).best) {
+    bool utf8_text = false;
+    if (utf8_cyrillic_) {
+      utf8_text = !all_letters(in_force, counts);
+    } else if (utf8_characters_ >= 2) {
+      // Letters of KOI8-R or CP1251 are seldom UTF-8's continuation bytes (0x80 to
+      // 0xBF), so that text of their letters that is well-formed UTF-8 is theirs; most
+      // of CP866's letters are such bytes.
+      utf8_text = !read_as_eight_bit(counts, high_total_, high_runs_).best &&
+                  !(in_force != code_page::alt && all_letters(in_force, counts));
+    } else if (utf8_characters_ == 1) {
+      utf8_text = !all_letters(in_force, counts) && !read_as_eight_bit(counts, high_total_, high_runs_).best;
+    }
+    if (utf8_text) {
       hints.text_code_page = code_page::utf8;
       return hints;
     }

@@ -57,9 +57,11 @@ class reading_survey {
   bool utf8_cyrillic_ = false;
   bool licr_found_ = false;
   uint64_t high_counts_[128] = {};
-  // While the bytes are well-formed UTF-8 and no Cyrillic letter has been met: how
-  // often each byte from 0x80 up occurs.
+  // While the bytes are well-formed UTF-8, until a Cyrillic letter and a second
+  // character beyond ASCII have been met: how often each byte from 0x80 up occurs, and
+  // the characters beyond ASCII.
   uint64_t utf8_counts_[128] = {};
+  uint64_t utf8_characters_ = 0;
   uint64_t high_total_ = 0;
   uint64_t high_runs_ = 0;
 };

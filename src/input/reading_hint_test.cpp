@@ -111,9 +111,30 @@ TEST(ReadingHint, UnicodeTextWithoutCyrillicLettersGetsTheUtf8Hint) {
       }
     }
   }
-  // One character of another script is not (CP866 тАФ is an em dash in UTF-8)...
-  for (code_page in_force : every_set) {
-    EXPECT_FALSE(find_reading_hints("\\indexentry{a\xE2\x80\x94" "b}{3}\n", in_force, false).any());
+  // One character of another script is UTF-8 text unless it reads as letters of the
+  // code page in force: an em dash is тАФ in CP866, but no letters in KOI8-R or CP1251;
+  // one accented capital is letters in none.
+  struct one_character {
+    std::string text;
+    code_page in_force;
+    bool hint;
+  };
+  const std::string dash = "\\indexentry{a\xE2\x80\x94" "b}{3}\n";
+  const std::string accent = "\\indexentry{\xC3\x89mile}{3}\n";  // Émile
+  const one_character one_character_cases[] = {
+      {dash, code_page::alt, false},  {dash, code_page::koi, true},    {dash, code_page::win, true},
+      {dash, code_page::utf8, false}, {accent, code_page::alt, true},  {accent, code_page::koi, true},
+      {accent, code_page::win, true}, {accent, code_page::utf8, false},
+      // Russian letters that happen to be one UTF-8 character, in their own code page:
+      // сам in CP866 (U+182C), её in KOI8-R (U+0163), Вё in CP1251 (U+00B8).
+      {"\\indexentry{\xE1\xA0\xAC}{1}\n", code_page::alt, false},
+      {"\\indexentry{\xC5\xA3}{1}\n", code_page::koi, false},
+      {"\\indexentry{\xC2\xB8}{1}\n", code_page::win, false},
+  };
+  for (const one_character& c : one_character_cases) {
+    EXPECT_EQ(find_reading_hints(c.text, c.in_force, false).text_code_page,
+              c.hint ? std::optional<code_page>(code_page::utf8) : std::nullopt)
+        << c.text << static_cast<int>(c.in_force);
   }
   // ...one Cyrillic letter is: Ukrainian і (U+0456).
   EXPECT_EQ(find_reading_hints("\\indexentry{\xD1\x96}{1}\n", code_page::win, false).text_code_page,
