@@ -601,6 +601,20 @@ std::string licr_heading(const licr_letters& letters, uint32_t letter) {
   return {};
 }
 
+std::vector<std::string> licr_form_names() {
+  std::vector<std::string> names;
+  for (int k = 0; k < acute_g; ++k) {
+    std::string name(cyrillic_letters[k].name);
+    names.push_back("cyr" + name);
+    for (char& ch : name) ch = upper_ascii(ch);
+    names.push_back("CYR" + name);
+  }
+  for (const named_character& c : encoding_letters) names.emplace_back(c.name);
+  for (const named_character& c : text_symbols) names.emplace_back(c.name);
+  for (const letter_command& c : letter_commands) names.emplace_back(c.name);
+  return names;
+}
+
 std::string licr_heading_text(const licr_letters& letters, std::string_view heading) {
   std::string out;
   bool any_form = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "charset/code_page.h"
 #include "input/index_entry.h"
@@ -71,6 +72,10 @@ std::string_view licr_print_identity(std::string_view sort_key, std::string_view
 // ({\AA}) and a Cyrillic letter with an accent ({\=\CYRI}). Empty when the value is
 // none of these (an ASCII letter is written as it is).
 std::string licr_heading(const licr_letters& letters, uint32_t letter);
+
+// The command names that are letter forms or text symbols by themselves (cyra, CYRA,
+// cyrschwa, CYRpalochka, ss, AA, guillemotleft, ...), each once; accents come on top.
+std::vector<std::string> licr_form_names();
 
 // A heading text (a letter or a digraph of the language's alphabet, in the set) with each
 // letter beyond ASCII written as licr_heading writes it; empty when it has none, or one
