@@ -161,6 +161,15 @@ icu::UnicodeSet letters_of_their_own(const UCollator* collator, const std::strin
 // stand together. False for any other order.
 bool add_chinese_labels(const UCollator* collator, icu::AlphabeticIndex& alphabet, UErrorCode& status) {
   if (U_FAILURE(status)) return false;
+  // Only a tailoring can have them, and finding every contraction takes a while: the
+  // rules are looked at first.
+  int32_t rules_length = 0;
+  const UChar* rules = ucol_getRules(collator, &rules_length);
+  if (rules == nullptr ||
+      std::u16string_view(reinterpret_cast<const char16_t*>(rules), static_cast<std::size_t>(rules_length))
+              .find(u'\uFDD0') == std::u16string_view::npos) {
+    return false;
+  }
   icu::UnicodeSet contractions;
   UErrorCode found = U_ZERO_ERROR;
   ucol_getContractionsAndExpansions(collator, contractions.toUSet(), nullptr, false, &found);

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/task_pool.h"
 #include "charset/language.h"
@@ -203,7 +204,8 @@ void gather_plain_groups(std::vector<text_comparator::element>& sorted,
                          const std::vector<uint8_t>& letter, const std::vector<int32_t>& buckets,
                          const language_order& order, const code_page_tables& tables) {
   std::vector<std::pair<std::size_t, text_comparator::element>> keyed;
-  std::vector<std::pair<uint32_t, std::size_t>> first_of_group;
+  // Where each heading's first key stands in the run.
+  std::unordered_map<uint32_t, std::size_t> first_of_group;
   for (std::size_t k = 0; k < sorted.size();) {
     const uint32_t id = sorted[k].id;
     std::size_t end = k + 1;
@@ -217,17 +219,18 @@ void gather_plain_groups(std::vector<text_comparator::element>& sorted,
     keyed.clear();
     first_of_group.clear();
     bool in_order = true;
+    uint32_t last_group = 0;
+    std::size_t last_first = 0;
     for (std::size_t j = k; j < end; ++j) {
       const uint32_t group = key_group(tables, texts[sorted[j].id]);
-      auto it = std::find_if(first_of_group.begin(), first_of_group.end(),
-                             [group](const auto& g) { return g.first == group; });
-      if (it == first_of_group.end()) {
-        first_of_group.emplace_back(group, j);
-        it = first_of_group.end() - 1;
-      } else if (it != first_of_group.end() - 1) {
-        in_order = false;  // a group that an other one has interrupted
+      if (j == k || group != last_group) {
+        const auto [at, fresh] = first_of_group.emplace(group, j);
+        // A heading met again after another one: its keys are brought together.
+        if (!fresh) in_order = false;
+        last_group = group;
+        last_first = at->second;
       }
-      keyed.emplace_back(it->second, sorted[j]);
+      keyed.emplace_back(last_first, sorted[j]);
     }
     if (!in_order) {
       std::stable_sort(keyed.begin(), keyed.end(),
