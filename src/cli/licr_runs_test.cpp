@@ -321,17 +321,21 @@ TEST(LicrRuns, EveryFormHeadsInAscii) {
     keys.push_back("\\" + name + " x");
     keys.push_back("\\IeC {\\" + name + " }y");
   }
-  // Accents over the Latin letters and the Cyrillic ones of the Russian alphabet (the
-  // others in small letters, enough to meet every letter they compose).
+  // Accents over the Cyrillic letters of the Russian alphabet (the others in small letters,
+  // enough to meet every letter they compose) and over the Latin letters, whose headings
+  // are their base letters unless a language has them as letters of their own.
   for (char accent : accents) {
-    for (char letter = 'A'; letter <= 'z'; letter = letter == 'Z' ? 'a' : static_cast<char>(letter + 1)) {
-      keys.push_back(std::string("\\") + accent + "{" + letter + "}z");
-    }
     // The Cyrillic names come first, each small letter's before its capital's (ѓ and ќ
     // have no names of their own).
     for (int k = 0; k < 2 * (licr_cyrillic_count - 2); ++k) {
       if (k >= 2 * licr_letter_count && k % 2 == 1) continue;
       keys.push_back(std::string("\\") + accent + "\\" + names[static_cast<std::size_t>(k)] + " w");
+    }
+  }
+  const std::size_t heading_alone = keys.size();
+  for (char accent : accents) {
+    for (char letter = 'A'; letter <= 'z'; letter = letter == 'Z' ? 'a' : static_cast<char>(letter + 1)) {
+      keys.push_back(std::string("\\") + accent + "{" + letter + "}z");
     }
   }
   auto raw_index = [](const std::vector<std::string>& of) {
@@ -345,7 +349,8 @@ TEST(LicrRuns, EveryFormHeadsInAscii) {
   {
     scratch_dir dir;
     dir.write("doc.yst", "headings_flag 1\n");
-    for (const std::string& key : keys) {
+    for (std::size_t k = 0; k < heading_alone; ++k) {
+      const std::string& key = keys[k];
       dir.write("doc.idx", raw_index({key}));
       ASSERT_EQ(run_in_process({"-q", "-utf8", "--licr", "doc"}).status, 0);
       const std::string ind = dir.read("doc.ind");
