@@ -12,7 +12,10 @@
 #include <unicode/ulocdata.h>
 #include <unicode/uniset.h>
 #include <unicode/uscript.h>
+#include <unicode/usetiter.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstring>
@@ -88,6 +91,13 @@ std::string base_name_of(const char* locale_id) {
   return U_FAILURE(status) ? std::string() : std::string(base);
 }
 
+std::string base_language(const std::string& locale_id) {
+  char language[ULOC_LANG_CAPACITY] = {};
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_getLanguage(locale_id.c_str(), language, sizeof language, &status);
+  return U_FAILURE(status) ? std::string() : std::string(language);
+}
+
 std::string language_tag_of(const char* locale_id) {
   char tag[ULOC_FULLNAME_CAPACITY];
   UErrorCode status = U_ZERO_ERROR;
@@ -143,6 +153,79 @@ icu::UnicodeSet letters_of_their_own(const UCollator* collator, const std::strin
   }
   uset_close(exemplars);
   return found;
+}
+
+// Chinese orders carry their index in the collation: a contraction of U+FDD0 with each
+// bucket's letter (a pinyin initial, a stroke count) sorts right before the first
+// character of that bucket. Those contractions are the alphabet, and pinyin brings the
+// Latin letters A to Z with it, under which Latin keys and Chinese ones of that initial
+// stand together. False for any other order.
+bool add_chinese_labels(const UCollator* collator, icu::AlphabeticIndex& alphabet, UErrorCode& status) {
+  if (U_FAILURE(status)) return false;
+  // Only a tailoring can have them, and finding every contraction takes a while: the
+  // rules are looked at first.
+  int32_t rules_length = 0;
+  const UChar* rules = ucol_getRules(collator, &rules_length);
+  if (rules == nullptr ||
+      std::u16string_view(reinterpret_cast<const char16_t*>(rules), static_cast<std::size_t>(rules_length))
+              .find(u'\uFDD0') == std::u16string_view::npos) {
+    return false;
+  }
+  icu::UnicodeSet contractions;
+  UErrorCode found = U_ZERO_ERROR;
+  ucol_getContractionsAndExpansions(collator, contractions.toUSet(), nullptr, false, &found);
+  if (U_FAILURE(found)) return false;
+  icu::UnicodeSet labels;
+  bool pinyin = false;
+  icu::UnicodeSetIterator it(contractions);
+  while (it.next()) {
+    if (!it.isString()) continue;
+    const icu::UnicodeString& s = it.getString();
+    if (s.length() < 2 || s.charAt(0) != 0xFDD0) continue;
+    labels.add(s);
+    const char16_t last = s.charAt(s.length() - 1);
+    if (last >= u'A' && last <= u'Z') pinyin = true;
+  }
+  if (labels.isEmpty()) return false;
+  alphabet.addLabels(labels, status);
+  if (pinyin) alphabet.addLabels(icu::UnicodeSet(u'A', u'Z'), status);
+  return true;
+}
+
+// The script of a character that belongs to one (not a digit, a blank or a mark), or -1.
+int script_of(UChar32 c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode script = uscript_getScript(c, &status);
+  if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED ||
+      script == USCRIPT_UNKNOWN) {
+    return -1;
+  }
+  return script;
+}
+
+// The script of a text's first character that belongs to one, or -1.
+int first_script(const char16_t* text, std::size_t length) {
+  for (int32_t at = 0, n = static_cast<int32_t>(length); at < n;) {
+    UChar32 c = 0;
+    U16_NEXT(text, at, n, c);
+    const int script = script_of(c);
+    if (script >= 0) return script;
+  }
+  return -1;
+}
+
+// The locale of the language a script is most often written for (en for Latin, ru for
+// Cyrillic, el for Greek, ja for kana), empty where there is none.
+std::string usual_language(int script) {
+  const char* name = uscript_getShortName(static_cast<UScriptCode>(script));
+  if (name == nullptr) return {};
+  const std::string id = std::string("und_") + name;
+  char full[ULOC_FULLNAME_CAPACITY] = {};
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_addLikelySubtags(id.c_str(), full, sizeof full, &status);
+  if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) return {};
+  const std::string language = base_language(full);
+  return language.empty() || language == "und" ? std::string() : std::string(full);
 }
 
 }  // namespace
@@ -225,15 +308,23 @@ void language_order::build_alphabet() {
     fatal_stop("Unknown language tag %s.\n", tag_text);
   }
   icu::AlphabeticIndex alphabet(rule_based, status);
-  // A language without an order of its own is headed as the common order heads it too:
-  // its own list of letters may leave out some that its keys begin with.
-  const std::string labels_locale = no_own_order_ ? std::string("und") : locale_id_;
-  alphabet.addLabels(icu::Locale(labels_locale.c_str()), status);
-  // The letters of the language's alphabet that its order files on their own are
-  // headings too, also where the alphabet's list of headings leaves one out (Đ of
-  // Serbian in Latin letters).
-  icu::UnicodeSet own_letters = letters_of_their_own(collator, labels_locale, alphabet, status);
-  if (!own_letters.isEmpty()) alphabet.addLabels(own_letters, status);
+  const bool chinese = add_chinese_labels(collator, alphabet, status);
+  if (!chinese) {
+    // A language without an order of its own is headed as the common order heads it
+    // too: its own list of letters may leave out some that its keys begin with.
+    const std::string labels_locale = no_own_order_ ? std::string("und") : locale_id_;
+    alphabet.addLabels(icu::Locale(labels_locale.c_str()), status);
+    // The letters of the language's alphabet that its order files on their own are
+    // headings too, also where the alphabet's list of headings leaves one out (Đ of
+    // Serbian in Latin letters).
+    icu::UnicodeSet own_letters = letters_of_their_own(collator, labels_locale, alphabet, status);
+    if (!own_letters.isEmpty()) alphabet.addLabels(own_letters, status);
+  }
+  for (const std::string& other : other_scripts_) {
+    // A script whose language has no alphabet to give simply gets no headings.
+    UErrorCode other_status = U_ZERO_ERROR;
+    alphabet.addLabels(icu::Locale(other.c_str()), other_status);
+  }
   immutable_index* index = U_SUCCESS(status) ? alphabet.buildImmutableIndex(status) : nullptr;
   if (U_FAILURE(status) || index == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);
   index_ = index;
@@ -283,6 +374,69 @@ void language_order::build_alphabet() {
       primary_search_ = false;
     }
   }
+  // Pinyin buckets are shown as the Latin letters' buckets, so a Chinese key's primary
+  // weights say nothing about the heading it is shown under.
+  if (chinese) primary_search_ = false;
+}
+
+std::vector<int> language_order::label_scripts() const {
+  std::vector<int> scripts;
+  for (const bucket_info& b : buckets_) {
+    if (b.kind != bucket_kind::letter) continue;
+    const int script = first_script(b.label.data(), b.label.size());
+    if (script >= 0 && std::find(scripts.begin(), scripts.end(), script) == scripts.end()) {
+      scripts.push_back(script);
+    }
+  }
+  return scripts;
+}
+
+language_order::script_survey::script_survey(const language_order& order)
+    : order_(order), covered_(order.label_scripts()) {
+  latin_known_ = std::find(covered_.begin(), covered_.end(), USCRIPT_LATIN) != covered_.end();
+}
+
+void language_order::script_survey::add(std::string_view text) {
+  if (text.empty()) return;
+  // Most keys begin with an ASCII letter.
+  const auto lead = static_cast<unsigned char>(text[0] | 0x20);
+  if (lead >= 'a' && lead <= 'z' && latin_known_) return;
+  int script = -1;
+  const std::vector<char16_t>& byte_chars = order_.byte_chars_;
+  if (byte_chars.empty()) {
+    for (int32_t at = 0, length = static_cast<int32_t>(text.size()); at < length && script < 0;) {
+      UChar32 c = 0;
+      U8_NEXT(text.data(), at, length, c);
+      if (c >= 0) script = script_of(c);
+    }
+  } else {
+    for (std::size_t k = 0; k < text.size() && script < 0; ++k) {
+      script = script_of(byte_chars[static_cast<unsigned char>(text[k])]);
+    }
+  }
+  if (script < 0 || std::find(covered_.begin(), covered_.end(), script) != covered_.end() ||
+      std::find(met_.begin(), met_.end(), script) != met_.end()) {
+    return;
+  }
+  met_.push_back(script);
+  if (script == USCRIPT_LATIN) latin_known_ = true;
+}
+
+void language_order::cover_scripts(const script_survey& survey) {
+  other_scripts_.clear();
+  const std::string own_language = base_language(locale_id_);
+  for (int script : survey.met_) {
+    // Han characters have no alphabet of their own: only a Chinese order heads them.
+    if (script == USCRIPT_HAN) continue;
+    const std::string language = usual_language(script);
+    if (language.empty() || base_language(language) == own_language) continue;
+    if (std::find(other_scripts_.begin(), other_scripts_.end(), language) == other_scripts_.end()) {
+      other_scripts_.push_back(language);
+    }
+  }
+  if (other_scripts_.empty()) return;
+  build_alphabet();
+  convert_headings();
 }
 
 language_order::~language_order() {
@@ -292,6 +446,7 @@ language_order::~language_order() {
 
 void language_order::prepare(code_page cp, bool cyrillic_first) {
   code_page_ = cp;
+  other_scripts_.clear();
   UErrorCode status = U_ZERO_ERROR;
   UCollator* collator = collator_of(collator_);
   if (cyrillic_first && ucol_getReorderCodes(collator, nullptr, 0, &status) == 0) {
@@ -326,7 +481,6 @@ void language_order::convert_headings() {
   for (bucket_info& b : buckets_) {
     b.upper.clear();
     b.lower.clear();
-    b.upper_letter = b.lower_letter = 0;
     if (b.kind != bucket_kind::letter) continue;
     for (int upper = 0; upper < 2; ++upper) {
       icu::UnicodeString text(false, uchars(b.label.data()), static_cast<int32_t>(b.label.size()));
@@ -338,10 +492,8 @@ void language_order::convert_headings() {
         cased.toLower(locale);
       }
       std::string out;
-      uint32_t letter = 0;
       if (code_page_ == code_page::utf8) {
         cased.toUTF8String(out);
-        if (cased.countChar32() == 1) letter = static_cast<uint32_t>(cased.char32At(0));
       } else {
         for (int32_t k = 0; k < cased.length(); ++k) {
           const auto it = std::find(byte_chars_.begin(), byte_chars_.end(), cased.charAt(k));
@@ -351,10 +503,8 @@ void language_order::convert_headings() {
           }
           out.push_back(static_cast<char>(it - byte_chars_.begin()));
         }
-        if (out.size() == 1) letter = static_cast<unsigned char>(out[0]);
       }
       (upper != 0 ? b.upper : b.lower) = out;
-      (upper != 0 ? b.upper_letter : b.lower_letter) = out.empty() ? 0 : letter;
     }
   }
 }

@@ -1,7 +1,8 @@
 // --lang: the order and the group headings of one language, from ICU's collation and
 // alphabetic-index data. Keys become collation keys (byte strings that compare with
 // memcmp as the language's dictionaries order the texts), and a key's group is its
-// bucket in the language's alphabet (Č, CH, Å, DŽ, SZ, ...).
+// bucket in the language's alphabet (Č, CH, Å, DŽ, SZ, ...; Chinese pinyin letters or
+// stroke counts), to which the alphabets of the other scripts among the keys are added.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,25 @@ class language_order {
   // the scripts itself. The alphabet is built here, with the collator's final settings.
   void prepare(code_page cp, bool cyrillic_first);
 
+  // The scripts that the texts of letter keys are written in, as far as the alphabet
+  // does not head them yet: each text's first character that belongs to a script counts.
+  class script_survey {
+   public:
+    explicit script_survey(const language_order& order);
+    void add(std::string_view text);
+
+   private:
+    friend class language_order;
+    const language_order& order_;
+    std::vector<int> covered_;
+    std::vector<int> met_;
+    bool latin_known_ = false;
+  };
+  // Adds to the alphabet the letters of every other script the survey met (Latin, Greek,
+  // Cyrillic, kana, ...), each as the script's usual language heads it, so that the keys
+  // of those scripts have buckets too. Called before any key_maker is made.
+  void cover_scripts(const script_survey& survey);
+
   // One thread's tools for making keys; each thread that makes keys needs its own.
   class key_maker {
    public:
@@ -69,16 +89,17 @@ class language_order {
   };
 
   bucket_kind kind(int bucket) const { return buckets_[static_cast<std::size_t>(bucket)].kind; }
+  // A letter bucket whose heading the run's character set can write, in both cases: its
+  // keys form one group under that heading.
+  bool labelled(int bucket) const {
+    const bucket_info& b = buckets_[static_cast<std::size_t>(bucket)];
+    return b.kind == bucket_kind::letter && !b.upper.empty() && !b.lower.empty();
+  }
   // The heading of a letter bucket, in upper or lower case, in the run's character
   // set; empty when that set cannot write it.
   const std::string& heading(int bucket, bool upper) const {
     const bucket_info& b = buckets_[static_cast<std::size_t>(bucket)];
     return upper ? b.upper : b.lower;
-  }
-  // The letter (the set's character value) a one-letter heading stands for, 0 otherwise.
-  uint32_t heading_letter(int bucket, bool upper) const {
-    const bucket_info& b = buckets_[static_cast<std::size_t>(bucket)];
-    return upper ? b.upper_letter : b.lower_letter;
   }
   int bucket_count() const { return static_cast<int>(buckets_.size()); }
 
@@ -90,7 +111,6 @@ class language_order {
     bucket_kind kind;
     std::u16string label;
     std::string upper, lower;  // in the run's character set
-    uint32_t upper_letter = 0, lower_letter = 0;
     // The primary part of the label's collation key (letter buckets).
     std::string primary;
     // The next bucket is a letter bucket too, so this one ends where that one begins.
@@ -98,12 +118,16 @@ class language_order {
   };
   void build_alphabet();
   void convert_headings();
+  // The scripts (ICU script codes) whose letters head the alphabet's buckets.
+  std::vector<int> label_scripts() const;
 
   std::string tag_;
   std::string used_;
   std::string locale_id_;
   bool fallback_ = false;
   bool no_own_order_ = false;
+  // The locales whose alphabets head the keys of other scripts (en for Latin, ...).
+  std::vector<std::string> other_scripts_;
   void* collator_ = nullptr;
   void* index_ = nullptr;  // the alphabet, immutable, safe to share between threads
   std::vector<bucket_info> buckets_;

@@ -2,9 +2,12 @@
 // the order and under the headings of that language's dictionaries; the tag's errors,
 // the style file's language line, 8-bit code pages and threads.
 #include <gtest/gtest.h>
+#include <unicode/alphaindex.h>
+#include <unicode/locid.h>
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,112 @@ TEST(LanguageRuns, StyleLanguageLineAndTheOptionOverIt) {
   EXPECT_EQ(shown.err.substr(0, shown.err.find('\n') + 1), "Unknown language tag xx.\n");
 }
 
+// The alphabet of every script among the keys is added to the language's, each as its
+// usual language heads it, and keys without a bucket of their own keep their plain
+// headings: whatever the language and the input order, no heading opens two groups.
+TEST(LanguageRuns, NoHeadingOpensTwoGroups) {
+  const struct {
+    const char* tag;
+    std::vector<std::string> keys;  // in index order
+    std::vector<std::string> headings;
+  } cases[] = {
+      // ё is е with an accent in the general order: one group Е under the Cyrillic alphabet.
+      {"en", {"ёa", "еb", "ёc"}, {"Е"}},
+      {"cs", {"ёa", "еb", "ёc"}, {"Е"}},
+      // þ comes after z in the general order, so it is filed under Z of the Latin alphabet,
+      // and so are ʔ, ʼ and ǂ.
+      {"ru", {"tree", "zoo", "þorn"}, {"T", "Z"}},
+      {"en", {"ʔa", "ʼn", "ǂx"}, {"Z"}},
+      // Russian and Greek put their own script first.
+      {"ru", {"ёлка", "ель", "apple", "Ärger", "Zahl"}, {"Е", "A", "Z"}},
+      {"el", {"άλφα", "βήτα", "Ωmega", "alpha"}, {"Α", "Β", "Ω", "A"}},
+      {"ja", {"API", "xml", "あい", "かき", "カタカナ", "漢字"}, {"A", "X", "あ", "か", "漢"}},
+      // A blank-led key and one led by a digit of another script come before the letters,
+      // a key in Yi (a script without an alphabet) after them; each has its plain heading.
+      {"sv", {" blank", "٣abc", "zebra", "åsa", "ꆈꌠ"}, {" ", "٣", "Z", "Å", "ꆈ"}},
+  };
+  std::mt19937 rng(34);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::string> shuffled = c.keys;
+      std::shuffle(shuffled.begin(), shuffled.end(), rng);
+      const shown_index shown = run_language(shuffled, c.tag);
+      EXPECT_EQ(shown.items, c.keys);
+      EXPECT_EQ(shown.headings, c.headings);
+    }
+  }
+  // A mixed list under many languages: the headings are whatever each language gives,
+  // but none occurs twice.
+  const std::vector<std::string> mixed = {
+      "ёa", "еb", "ёc", "þorn", "tree", "zoo", "ʔa", "ʼn", "ǂx", "Ärger", "apple", "åsa",
+      "čaj", "cesta", "chata", "ılık", "ilik", "άλφα", "αβγ", "Ωmega", "ꆈꌠ", "ꆈa", "あい",
+      "カタカナ", "가나", "漢字", "中国", "١٢x", "אבא", "ספר", "ბარი", "Հայ", " blank",
+      "\u00A0x"};
+  for (const char* tag : {"en", "ru", "cs", "sv", "tr", "el", "ja", "ko", "zh", "zh-Hant", "de-u-co-phonebk"}) {
+    SCOPED_TRACE(tag);
+    std::vector<std::string> shuffled = mixed;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    const shown_index shown = run_language(shuffled, tag);
+    EXPECT_EQ(shown.items.size(), mixed.size());
+    const std::set<std::string> distinct(shown.headings.begin(), shown.headings.end());
+    EXPECT_EQ(distinct.size(), shown.headings.size()) << testing::PrintToString(shown.headings);
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    EXPECT_EQ(run_language(shuffled, tag).items, shown.items);
+  }
+}
+
+// Chinese (pinyin, with Latin keys under their letters, and strokes), Japanese and Korean
+// come out as ICU's own alphabetic index files them: the buckets in order, the keys of
+// each in its order. A bucket without a heading (Han characters without a reading in a
+// Japanese index) is headed by each key's first character.
+TEST(LanguageRuns, ChineseJapaneseKoreanAsTheAlphabeticIndex) {
+  const struct {
+    const char* tag;
+    const char* words;
+  } lists[] = {
+      {"zh", "安全 北京 长城 大学 儿子 飞机 广州 海洋 机场 开心 老师 妈妈 男人 欧洲 朋友 钱包 人民 上海 "
+             "天津 外国 西安 学生 中国 重庆 银行 足球 API Beijing xml zoo"},
+      {"zh-CN", "安全 北京 中国 API xml"},
+      {"zh-Hans", "安全 北京 中国 API xml"},
+      {"zh-Hant", "臺灣 一 二 中 國家 學生 電腦 飛機 安全 人 API"},
+      {"ja", "あい かき さくら たなか なまえ はな まつり やま らいめい わたし カタカナ がっこう API 漢字 東京"},
+      {"ko", "가나 나비 다리 라면 마음 바다 사랑 아이 자동차 차 카메라 타조 파도 하늘 漢字 API"},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.tag);
+    const std::vector<std::string> words = split_words(list.words);
+    // ICU's index of the language, with the Latin alphabet for the Latin keys.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::forLanguageTag(list.tag, status);
+    icu::AlphabeticIndex index(locale, status);
+    index.addLabels(icu::Locale("en"), status);
+    for (const std::string& w : words) index.addRecord(icu::UnicodeString::fromUTF8(w), nullptr, status);
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    std::vector<std::string> headings, items;
+    index.resetBucketIterator(status);
+    while (index.nextBucket(status)) {
+      if (index.getBucketRecordCount() == 0) continue;
+      const bool labelled = index.getBucketLabelType() == U_ALPHAINDEX_NORMAL;
+      if (labelled) {
+        std::string label;
+        headings.push_back(index.getBucketLabel().toUTF8String(label));
+      }
+      while (index.nextRecord(status)) {
+        std::string item;
+        index.getRecordName().toUTF8String(item);
+        if (!labelled) headings.push_back(item.substr(0, 3));  // a CJK character's bytes
+        items.push_back(item);
+      }
+    }
+    std::vector<std::string> shuffled = words;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+    const shown_index shown = run_language(shuffled, list.tag);
+    EXPECT_EQ(shown.items, items);
+    EXPECT_EQ(shown.headings, headings);
+  }
+}
+
 // An 8-bit Russian index: CP1251 keys are read as the code page's letters, so that ё is
 // filed with е, and the heading is written in CP1251.
 TEST(LanguageRuns, Cp1251RussianFilesYoWithYe) {
@@ -215,10 +324,13 @@ TEST(LanguageRuns, Cp1251RussianFilesYoWithYe) {
   EXPECT_EQ(plain.headings, (std::vector<std::string>{"\xC5", "\xA8", "\xC6"}));  // Е Ё Ж
 }
 
-// A large --lang index on one thread and on several gives the same bytes.
+// A large --lang index on one thread and on several gives the same bytes, with keys of
+// other scripts and keys without a bucket of their own among the language's.
 TEST(LanguageRuns, ThreadsGiveTheSameIndex) {
   scratch_dir dir;
-  const std::vector<std::string> letters = split_words("a á c č d ď e é h ch i r ř s š z ž y ý");
+  std::vector<std::string> letters = split_words("a á c č d ď e é h ch i r ř s š z ž y ý ё е þ α あ ꆈ ٣");
+  letters.push_back(" ");
+  letters.push_back("\u00A0");
   std::mt19937 rng(7);
   std::string idx;
   for (int k = 0; k < 60000; ++k) {
@@ -229,7 +341,7 @@ TEST(LanguageRuns, ThreadsGiveTheSameIndex) {
     idx += "\\indexentry{" + key + "}{" + std::to_string(1 + rng() % 500) + "}\n";
   }
   dir.write("big.idx", idx);
-  dir.write("h.yst", "headings_flag 1\n");
+  dir.write("h.yst", "headings_flag 1\nheading_prefix \"@\"\n");
   ASSERT_EQ(run_in_process({"-q", "-utf8", "--lang=cs", "--threads=1", "-s", "h.yst", "-o", "one.ind",
                             "-t", "one.ilg", "big.idx"})
                 .status,
@@ -247,6 +359,12 @@ TEST(LanguageRuns, ThreadsGiveTheSameIndex) {
   };
   EXPECT_EQ(sorting_line("one.ilg"), sorting_line("four.ilg"));
   EXPECT_NE(dir.read("one.ind").find("\\item ch"), std::string::npos);
+  std::vector<std::string> headings;
+  for (const std::string& line : testing_support::split_lines(dir.read("one.ind"))) {
+    if (!line.empty() && line[0] == '@') headings.push_back(line);
+  }
+  EXPECT_GT(headings.size(), 20u);
+  EXPECT_EQ(std::set<std::string>(headings.begin(), headings.end()).size(), headings.size());
 }
 
 }  // namespace

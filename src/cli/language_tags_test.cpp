@@ -151,14 +151,16 @@ TEST(LanguageTags, ALanguageReadsUtf8UnlessACodePageIsNamed) {
   };
   const std::vector<std::string> czech = split_words("\xC4\x8D" "aj cesta chata hrad");
   const std::vector<std::string> czech_headings = split_words("C \xC4\x8C H CH");
+  // Under --licr a heading whose letter came from a letter form is written as a form.
+  const std::vector<std::string> licr_headings = {"C", "{\\v{C}}", "H", "CH"};
   const std::vector<std::string> mixed = split_words("abc \xD0\xB0\xD0\xB1\xD0\xB2");
   // \xA0 is а in CP866, \xE0 in CP1251.
   const reading_case cases[] = {
       {czech, {"--lang=cs"}, "", czech_headings},
       {czech, {"-utf8", "--lang=cs"}, "", czech_headings},
       {czech, {}, "language \"cs\"\n", czech_headings},
-      {split_words("\\v{c}aj cesta chata hrad"), {"--licr"}, "language \"cs\"\n", czech_headings},
-      {split_words("\\v{c}aj cesta chata hrad"), {"--licr", "--lang=cs"}, "", czech_headings},
+      {split_words("\\v{c}aj cesta chata hrad"), {"--licr"}, "language \"cs\"\n", licr_headings},
+      {split_words("\\v{c}aj cesta chata hrad"), {"--licr", "--lang=cs"}, "", licr_headings},
       // -z goes to the UTF-8 set, before --lang or after it.
       {mixed, {"--lang=cs"}, "", split_words("A \xD0\x90")},
       {mixed, {"--lang=cs", "-z"}, "", split_words("\xD0\x90 A")},

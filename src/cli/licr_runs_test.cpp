@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/test_support.h"
+#include "input/licr.h"
 
 #ifndef IDXFMT_SOURCE_DIR
 #error "IDXFMT_SOURCE_DIR must name the source tree"
@@ -303,6 +306,103 @@ TEST(LicrRuns, CorpusAsciiIndexStaysAscii) {
     const std::string ind = index_of({set, "--licr"}, read_file(german.string()), styles[1]);
     EXPECT_TRUE(all_ascii(ind)) << set;
     EXPECT_EQ(occurrences(ind, "\\item \\IeC {\\\"A}quivalenz"), 1u) << set;
+  }
+}
+
+// Every form that --licr reads, at the start of a key: an ASCII input gives an ASCII
+// index, headings included, in every character set and under languages whose alphabets
+// have letters beyond ASCII (the heading is the form of its letter, of the base letter
+// for an accented form: \`\cyre is headed {\CYRE}).
+TEST(LicrRuns, EveryFormHeadsInAscii) {
+  const std::vector<std::string> names = licr_form_names();
+  const std::string accents = "`'^\"~=.uvHckrdb";
+  std::vector<std::string> keys;
+  for (const std::string& name : names) {
+    keys.push_back("\\" + name + " x");
+    keys.push_back("\\IeC {\\" + name + " }y");
+  }
+  // Accents over the Cyrillic letters of the Russian alphabet (the others in small letters,
+  // enough to meet every letter they compose) and over the Latin letters, whose headings
+  // are their base letters unless a language has them as letters of their own.
+  for (char accent : accents) {
+    // The Cyrillic names come first, each small letter's before its capital's (ѓ and ќ
+    // have no names of their own).
+    for (int k = 0; k < 2 * (licr_cyrillic_count - 2); ++k) {
+      if (k >= 2 * licr_letter_count && k % 2 == 1) continue;
+      keys.push_back(std::string("\\") + accent + "\\" + names[static_cast<std::size_t>(k)] + " w");
+    }
+  }
+  const std::size_t heading_alone = keys.size();
+  for (char accent : accents) {
+    for (char letter = 'A'; letter <= 'z'; letter = letter == 'Z' ? 'a' : static_cast<char>(letter + 1)) {
+      keys.push_back(std::string("\\") + accent + "{" + letter + "}z");
+    }
+  }
+  auto raw_index = [](const std::vector<std::string>& of) {
+    std::string idx;
+    for (std::size_t k = 0; k < of.size(); ++k) {
+      idx += "\\indexentry{" + of[k] + "}{" + std::to_string(k + 1) + "}\n";
+    }
+    return idx;
+  };
+  // Each form alone, as the one key of its index, so that it heads its group.
+  {
+    scratch_dir dir;
+    dir.write("doc.yst", "headings_flag 1\n");
+    for (std::size_t k = 0; k < heading_alone; ++k) {
+      const std::string& key = keys[k];
+      dir.write("doc.idx", raw_index({key}));
+      ASSERT_EQ(run_in_process({"-q", "-utf8", "--licr", "doc"}).status, 0);
+      const std::string ind = dir.read("doc.ind");
+      EXPECT_TRUE(all_ascii(ind)) << key << "\n" << ind;
+    }
+  }
+  // All of them in one index, under languages and in the 8-bit sets.
+  const std::string all = raw_index(keys);
+  const std::vector<std::vector<std::string>> option_sets = {
+      {"-utf8", "--licr"},
+      {"-utf8", "--licr", "--lang=ru"},
+      {"-utf8", "--licr", "--lang=uk"},
+      {"-utf8", "--licr", "--lang=kk"},
+      {"-utf8", "--licr", "--lang=sr"},
+      {"-utf8", "--licr", "--lang=cs"},
+      {"-utf8", "--licr", "--lang=sv"},
+      {"-utf8", "--licr", "--lang=is"},
+      {"-utf8", "--licr", "--lang=tr"},
+      {"-utf8", "--licr", "--lang=pl"},
+      {"-utf8", "--licr", "--lang=sr-Latn"},
+      {"-win", "--licr"},
+      {"-win", "--licr", "--lang=ru"},
+      {"-koi", "--licr"},
+      {"-alt", "--licr", "--lang=uk"},
+  };
+  for (const auto& options : option_sets) {
+    for (const char* style : {"headings_flag 1\n", "headings_flag -1\n"}) {
+      const std::string ind = index_of(options, all, style);
+      EXPECT_TRUE(all_ascii(ind)) << options.back() << " " << style;
+      // Headings in forms, not only letters typed in ASCII.
+      EXPECT_NE(ind.find("\n{\\"), std::string::npos) << options.back() << " " << style;
+    }
+  }
+  const std::string kazakh = index_of({"-utf8", "--licr", "--lang=kk"}, all, "headings_flag 1\n");
+  for (const char* heading : {"\n{\\CYRSCHWA}\n", "\n{\\CYRNDSC}\n", "\n{\\CYROTLD}\n", "\n{\\CYRE}\n"}) {
+    EXPECT_NE(kazakh.find(heading), std::string::npos) << heading;
+  }
+  const std::string czech = index_of({"-utf8", "--licr", "--lang=cs"}, all, "headings_flag 1\n");
+  for (const char* heading : {"\n{\\v{C}}\n", "\n{\\v{R}}\n", "\n{\\v{Z}}\n", "\n{\\CYRE}\n"}) {
+    EXPECT_NE(czech.find(heading), std::string::npos) << heading;
+  }
+  // The shared list of the forms' names, where it is at hand, holds no name the program
+  // does not read.
+  const fs::path list = fs::path(IDXFMT_SOURCE_DIR) / ".." / "shared" / "licr-names.tsv";
+  if (!fs::exists(list)) GTEST_SKIP() << "../shared/licr-names.tsv not found";
+  const std::set<std::string> known(names.begin(), names.end());
+  std::istringstream lines(read_file(list.string()));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::string name = line.substr(0, line.find('\t'));
+    EXPECT_EQ(known.count(name), 1u) << name;
   }
 }
 

@@ -487,7 +487,7 @@ licr_letters licr_letters_for(const code_page_tables& builtin) {
 }
 
 bool decode_licr(std::string_view text, const licr_letters& letters, std::string& out,
-                 licr_purpose purpose, bool* first_cyrillic) {
+                 licr_purpose purpose, bool* first_form) {
   if (text.find('\\') == std::string_view::npos) return false;
   // A form begins with a backslash or with a brace.
   std::size_t pos = text.find_first_of("\\{");
@@ -498,7 +498,7 @@ bool decode_licr(std::string_view text, const licr_letters& letters, std::string
     form f;
     if ((c == '\\' || c == '{') && form_at(text, pos, f)) {
       if (append_decoded(f, letters, purpose, decoded)) {
-        if (pos == 0 && first_cyrillic != nullptr) *first_cyrillic = f.kind == form::cyrillic;
+        if (pos == 0 && first_form != nullptr) *first_form = true;
         replaced = true;
         pos = f.end;
         continue;
@@ -534,16 +534,16 @@ bool decode_licr_keys(std::string_view sort[key_levels], std::string_view actual
     any_form = any_form || sort[level].find('\\') != std::string_view::npos;
   }
   if (!any_form) return false;
-  bool first_cyrillic = false;
+  bool first_form = false;
   for (int level = 0; level < key_levels; ++level) {
     if (decode_licr(sort[level], letters, decoded[level], licr_purpose::sort_text,
-                    level == 0 ? &first_cyrillic : nullptr)) {
+                    level == 0 ? &first_form : nullptr)) {
       // The index prints what the document wrote.
       if (actual[level].empty()) actual[level] = sort[level];
       sort[level] = decoded[level];
     }
   }
-  return first_cyrillic;
+  return first_form;
 }
 
 std::string_view licr_print_identity(std::string_view sort_key, std::string_view actual_key,
@@ -570,7 +570,74 @@ std::string licr_heading(const licr_letters& letters, uint32_t letter) {
     }
     return std::string(k >= acute_g ? "{\\'\\" : "{\\") + (upper ? "CYR" : "cyr") + name + "}";
   }
+  // The other letters are characters of a UTF-8 set only.
+  if (!letters.utf8 || letter < 0x80) return {};
+  for (const named_character& c : encoding_letters) {
+    if (c.character == letter) return "{\\" + std::string(c.name) + "}";
+  }
+  for (const letter_command& c : letter_commands) {
+    if (c.character == letter) return "{\\" + std::string(c.name) + "}";
+  }
+  for (std::size_t a = 0; a < std::size(accents); ++a) {
+    for (int column = 0; column < 52; ++column) {
+      if (licr_composed[a][column] != letter) continue;
+      const char base = static_cast<char>(column < 26 ? 'A' + column : 'a' + (column - 26));
+      return std::string("{\\") + accents[a].name + "{" + base + "}}";
+    }
+    // A Cyrillic letter with an accent that has no name of its own (Ӣ, ӥ).
+    for (int k = 0; k < licr_cyrillic_count; ++k) {
+      const cyrillic_letter& c = cyrillic_letters[k];
+      if (c.name.empty()) continue;
+      for (const bool upper : {true, false}) {
+        if (compose_pair(upper ? c.upper : c.lower, accents[a].mark) != letter) continue;
+        std::string name(c.name);
+        if (upper) {
+          for (char& ch : name) ch = upper_ascii(ch);
+        }
+        return std::string("{\\") + accents[a].name + (upper ? "\\CYR" : "\\cyr") + name + "}";
+      }
+    }
+  }
   return {};
+}
+
+std::vector<std::string> licr_form_names() {
+  std::vector<std::string> names;
+  for (int k = 0; k < acute_g; ++k) {
+    std::string name(cyrillic_letters[k].name);
+    names.push_back("cyr" + name);
+    for (char& ch : name) ch = upper_ascii(ch);
+    names.push_back("CYR" + name);
+  }
+  for (const named_character& c : encoding_letters) names.emplace_back(c.name);
+  for (const named_character& c : text_symbols) names.emplace_back(c.name);
+  for (const letter_command& c : letter_commands) names.emplace_back(c.name);
+  return names;
+}
+
+std::string licr_heading_text(const licr_letters& letters, std::string_view heading) {
+  std::string out;
+  bool any_form = false;
+  for (std::size_t k = 0; k < heading.size();) {
+    const auto lead = static_cast<unsigned char>(heading[k]);
+    if (lead < 0x80) {
+      out.push_back(heading[k++]);
+      continue;
+    }
+    uint32_t letter = lead;
+    std::size_t length = 1;
+    if (letters.utf8) {
+      const utf8_char c = decode_utf8(heading, k);
+      letter = c.value;
+      length = c.length;
+    }
+    const std::string form = licr_heading(letters, letter);
+    if (form.empty()) return {};
+    out.append(form);
+    any_form = true;
+    k += length;
+  }
+  return any_form ? out : std::string();
 }
 
 }  // namespace idxfmt

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "charset/code_page.h"
 #include "input/index_entry.h"
@@ -44,15 +45,16 @@ bool licr_form_at(std::string_view text, std::size_t pos);
 enum class licr_purpose { sort_text, same_text };
 
 // Writes text with every letter form replaced by its letter into out; false (and out
-// untouched) when the text holds none. first_cyrillic, when given, is set when the text
-// begins with a form that became a Cyrillic letter of the set.
+// untouched) when the text holds none. first_form, when given, is set when the text
+// begins with a form that the set has a character for.
 bool decode_licr(std::string_view text, const licr_letters& letters, std::string& out,
-                 licr_purpose purpose = licr_purpose::sort_text, bool* first_cyrillic = nullptr);
+                 licr_purpose purpose = licr_purpose::sort_text, bool* first_form = nullptr);
 
 // Decodes the sort key of every level of an entry being made (the decoded texts are
 // kept in decoded, which sort then refers to). A level whose key changed and that has
 // no print form of its own keeps the key as written as its print form. True when the
-// main key begins with a form that became a Cyrillic letter (its heading is that form).
+// main key begins with a form that the set has a character for (its heading is then
+// written in forms).
 bool decode_licr_keys(std::string_view sort[key_levels], std::string_view actual[key_levels],
                       std::string decoded[key_levels], const licr_letters& letters);
 
@@ -63,9 +65,21 @@ bool decode_licr_keys(std::string_view sort[key_levels], std::string_view actual
 std::string_view licr_print_identity(std::string_view sort_key, std::string_view actual_key,
                                      const licr_letters& letters, std::string& scratch);
 
-// The heading a Cyrillic letter, given by its character value in the set, is written as
-// when it came from a letter form: its form in braces, {\CYRX} for a capital and {\cyrx}
-// for a small letter; empty when the value is no Cyrillic letter with a name.
+// The heading a letter, given by its character value in the set, is written as when it
+// came from a letter form: its form in braces, {\CYRX} for a Cyrillic capital and {\cyrx}
+// for a small letter (the letters of the font encodings by their names too, {\CYRSCHWA});
+// in a UTF-8 set also a Latin letter with an accent ({\v{C}}), a Latin letter command
+// ({\AA}) and a Cyrillic letter with an accent ({\=\CYRI}). Empty when the value is
+// none of these (an ASCII letter is written as it is).
 std::string licr_heading(const licr_letters& letters, uint32_t letter);
+
+// The command names that are letter forms or text symbols by themselves (cyra, CYRA,
+// cyrschwa, CYRpalochka, ss, AA, guillemotleft, ...), each once; accents come on top.
+std::vector<std::string> licr_form_names();
+
+// A heading text (a letter or a digraph of the language's alphabet, in the set) with each
+// letter beyond ASCII written as licr_heading writes it; empty when it has none, or one
+// that has no form.
+std::string licr_heading_text(const licr_letters& letters, std::string_view heading);
 
 }  // namespace idxfmt

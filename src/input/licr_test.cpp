@@ -339,13 +339,30 @@ TEST(Licr, HeadingsAreLetterForms) {
       {win, 0xDF, "{\\CYRYA}"},    {win, 0xA5, "{\\CYRGUP}"},    {win, 0xB4, "{\\cyrgup}"},
       {win, 0x81, "{\\'\\CYRG}"}, {win, 0x9D, "{\\'\\cyrk}"}, {win, 'A', ""},
       {win, 0xE9, "{\\cyrishrt}"}, {utf8, 0x410, "{\\CYRA}"},    {utf8, 0x463, "{\\cyryat}"},
-      {utf8, 0x40E, "{\\CYRUSHRT}"}, {utf8, 0x45C, "{\\'\\cyrk}"}, {utf8, 0xE9, ""},
+      {utf8, 0x40E, "{\\CYRUSHRT}"}, {utf8, 0x45C, "{\\'\\cyrk}"},
+      // The letters of the font encodings, Latin letters with accents and letter commands,
+      // and Cyrillic letters with an accent: characters of a UTF-8 set only.
+      {utf8, 0x4D8, "{\\CYRSCHWA}"}, {utf8, 0x4D9, "{\\cyrschwa}"}, {utf8, 0x49A, "{\\CYRKDSC}"},
+      {utf8, 0x4C0, "{\\CYRpalochka}"}, {utf8, 0x4CF, ""},         {utf8, 0xE9, "{\\'{e}}"},
+      {utf8, 0x10C, "{\\v{C}}"},      {utf8, 0x130, "{\\.{I}}"},    {utf8, 0xC5, "{\\AA}"},
+      {utf8, 0x131, "{\\i}"},         {utf8, 0x4E2, "{\\=\\CYRI}"}, {utf8, 0x4E5, "{\\\"\\cyri}"},
+      {utf8, 'E', ""},                {utf8, 0x3A9, ""},             {win, 0xC9, "{\\CYRISHRT}"},
   };
   for (const auto& c : cases) EXPECT_EQ(licr_heading(c.letters, c.letter), c.heading) << c.letter;
+  // A heading of the language's alphabet, letter by letter; none where a letter has no form.
+  const struct {
+    const licr_letters& letters;
+    const char* heading;
+    const char* forms;
+  } texts[] = {
+      {utf8, "DŽ", "D{\\v{Z}}"}, {utf8, "Ә", "{\\CYRSCHWA}"}, {utf8, "CH", ""},
+      {utf8, "Ω", ""},         {win, "\xC0", "{\\CYRA}"},     {win, "A", ""},
+  };
+  for (const auto& t : texts) EXPECT_EQ(licr_heading_text(t.letters, t.heading), t.forms) << t.heading;
 }
 
-// The main key's heading is a letter form only when the key begins with a Cyrillic form
-// that the set has a letter for.
+// The main key's heading is written in forms only when the key begins with a form that
+// the set has a character for.
 TEST(Licr, HeadingFromFormMarksTheEntry) {
   const licr_letters win = licr_letters_for(builtin_tables(code_page::win));
   const licr_letters utf8 = licr_letters_for(builtin_tables(code_page::utf8));
@@ -355,7 +372,8 @@ TEST(Licr, HeadingFromFormMarksTheEntry) {
     bool from_form;
   } cases[] = {
       {win, "\\IeC {\\CYRA }b", true}, {win, "{\\cyra}", true}, {win, "\\cyrchar\\cyrgup", true},
-      {win, "b\\cyra", false},          {win, "\\'e", false},    {win, "\\cyryat", false},
+      {win, "b\\cyra", false},          {win, "\\'e", true},     {win, "\\cyryat", false},
+      {utf8, "\\cyrschwa", true},        {utf8, "\\`\\cyre", true}, {utf8, "\\textbf{a}", false},
       {utf8, "\\cyryat", true},         {win, "\xC0\\cyrb", false}, {win, "plain", false},
   };
   for (const auto& c : cases) {

@@ -42,14 +42,14 @@ uint32_t entry_group(const writer_state& w, const index_entry& e) {
 }
 
 // The heading of a language bucket, as the style's case asks; under --licr a key that
-// began with a Cyrillic letter form is headed by that form.
+// began with a letter form is headed by the forms of the heading's letters (by those of
+// the other case where this one has none), so that an index typed in ASCII stays ASCII.
 std::string language_heading(const writer_state& w, uint32_t group, bool positive) {
   const language_order& order = *w.options.language;
   const int bucket = static_cast<int>(group - language_group_base);
   if (w.options.licr != nullptr && w.current_entry->heading_from_form) {
-    const uint32_t letter = order.heading_letter(bucket, positive);
-    if (letter != 0) {
-      std::string form = licr_heading(*w.options.licr, letter);
+    for (const bool upper : {positive, !positive}) {
+      std::string form = licr_heading_text(*w.options.licr, order.heading(bucket, upper));
       if (!form.empty()) return form;
     }
   }
@@ -72,10 +72,15 @@ void write_heading(writer_state& w, uint32_t letter) {
   } else if (cls == key_class_letter) {
     const uint32_t shown = positive ? upper_char(w.tables, letter) : lower_char(w.tables, letter);
     std::string heading;
-    // A letter that the key wrote as a Cyrillic letter form is headed by that form, which
-    // the document reads whatever its encoding.
+    // A letter that the key wrote as a letter form is headed by the form of that letter
+    // (of its other case where this one has none), which the document reads whatever its
+    // encoding.
     if (w.options.licr != nullptr && w.current_entry->heading_from_form) {
       heading = licr_heading(*w.options.licr, shown);
+      if (heading.empty()) {
+        const uint32_t other = positive ? lower_char(w.tables, letter) : upper_char(w.tables, letter);
+        if (other >= 0x80) heading = licr_heading(*w.options.licr, other);
+      }
     }
     if (heading.empty()) append_char(w.tables, heading, shown);
     w.out.write(heading);

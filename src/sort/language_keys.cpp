@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/task_pool.h"
 #include "charset/language.h"
@@ -161,8 +162,8 @@ uint64_t hash_ranks(const key_ranks& ranks) {
   return h;
 }
 
-// The sort of the distinct texts: by class and the first bytes of the collation key,
-// then in full.
+// The sort of the distinct texts: by class, a letter key's bucket of the alphabet and
+// the first bytes of the collation key, then in full.
 struct text_comparator {
   const order_context& ctx;
   const std::vector<std::string_view>& texts;
@@ -171,9 +172,11 @@ struct text_comparator {
   struct element {
     uint64_t prefix;
     uint32_t id;
+    uint32_t bucket;  // of a letter key; 0 for the others
   };
   int operator()(const element& a, const element& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    if (a.bucket != b.bucket) return a.bucket < b.bucket ? -1 : 1;
     return compare_collated_keys(ctx, texts[a.id], texts[b.id], keys[a.id], keys[b.id]);
   }
   static uint64_t key(const element& x) { return x.prefix; }
@@ -181,6 +184,62 @@ struct text_comparator {
   static void ahead_up(const element&) {}
   static void ahead_down(const element&) {}
 };
+
+// A letter key's prefix with its bucket put between the class byte and the collation
+// key, whose first five bytes stay (none for a bucket beyond 16 bits, which the full
+// comparison orders).
+uint64_t with_bucket(uint64_t prefix, uint32_t bucket) {
+  constexpr uint64_t class_bits = uint64_t{0xFF} << 56;
+  constexpr uint32_t bucket_max = 0xFFFF;
+  if (bucket >= bucket_max) return (prefix & class_bits) | uint64_t{bucket_max} << 40;
+  return (prefix & class_bits) | uint64_t{bucket} << 40 | (prefix & ~class_bits) >> 16;
+}
+
+// Letter keys in a bucket without a heading of its own (before the letters, or of a
+// script without an alphabet) are grouped as without --lang, by their first letter: the
+// keys of each such letter are brought together where the first of them stands, so that
+// no letter heads two groups.
+void gather_plain_groups(std::vector<text_comparator::element>& sorted,
+                         const std::vector<std::string_view>& texts,
+                         const std::vector<uint8_t>& letter, const std::vector<int32_t>& buckets,
+                         const language_order& order, const code_page_tables& tables) {
+  std::vector<std::pair<std::size_t, text_comparator::element>> keyed;
+  // Where each heading's first key stands in the run.
+  std::unordered_map<uint32_t, std::size_t> first_of_group;
+  for (std::size_t k = 0; k < sorted.size();) {
+    const uint32_t id = sorted[k].id;
+    std::size_t end = k + 1;
+    if (letter[id] == 0 || order.labelled(buckets[id])) {
+      k = end;
+      continue;
+    }
+    while (end < sorted.size() && letter[sorted[end].id] != 0 && buckets[sorted[end].id] == buckets[id]) {
+      ++end;
+    }
+    keyed.clear();
+    first_of_group.clear();
+    bool in_order = true;
+    uint32_t last_group = 0;
+    std::size_t last_first = 0;
+    for (std::size_t j = k; j < end; ++j) {
+      const uint32_t group = key_group(tables, texts[sorted[j].id]);
+      if (j == k || group != last_group) {
+        const auto [at, fresh] = first_of_group.emplace(group, j);
+        // A heading met again after another one: its keys are brought together.
+        if (!fresh) in_order = false;
+        last_group = group;
+        last_first = at->second;
+      }
+      keyed.emplace_back(last_first, sorted[j]);
+    }
+    if (!in_order) {
+      std::stable_sort(keyed.begin(), keyed.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (std::size_t j = k; j < end; ++j) sorted[j] = keyed[j - k].second;
+    }
+    k = end;
+  }
+}
 
 }  // namespace
 
@@ -210,7 +269,7 @@ int32_t language_ranking::main_key_group(std::string_view text) const {
 
 language_ranking::language_ranking(diagnostics& d, const style_params& style,
                                    const run_options& options, const code_page_tables& tables,
-                                   const language_order& order, const record_table& table)
+                                   language_order& order, const record_table& table)
     : texts_(std::make_unique<texts>()) {
   order_context ctx = make_order_context(d, style, options, tables);
   const std::size_t count = table.size();
@@ -292,8 +351,19 @@ language_ranking::language_ranking(diagnostics& d, const style_params& style,
     if (code == 0) return 0;
     return static_cast<uint32_t>(shard_first[code & ((1u << shard_bits) - 1)] + (code >> shard_bits) - 1);
   };
-  // Each distinct text collated once, and its bucket found.
+  // The letter keys, and the alphabets of their scripts added to the language's.
   const std::size_t distinct = distinct_text.size();
+  std::vector<uint8_t> letter(distinct, 0);
+  {
+    language_order::script_survey survey(order);
+    for (std::size_t id = 1; id < distinct; ++id) {
+      if (key_class(distinct_text[id], tables.utf8) != key_class_letter) continue;
+      letter[id] = 1;
+      survey.add(distinct_text[id]);
+    }
+    order.cover_scripts(survey);
+  }
+  // Each distinct text collated once, and a letter key's bucket found.
   std::vector<std::string_view> keys(distinct);
   std::vector<int32_t> buckets(distinct, language_order::no_group);
   std::vector<std::unique_ptr<std::string>> key_bytes;
@@ -313,13 +383,7 @@ language_ranking::language_ranking(diagnostics& d, const style_params& style,
       const std::string_view text = distinct_text[id];
       const std::size_t at = bytes.size();
       maker.append_key(text, options.letter_order, bytes);
-      if (key_class(text, tables.utf8) == key_class_letter) {
-        const int bucket = maker.bucket_of_last(std::string_view(bytes).substr(at));
-        if (order.kind(bucket) == bucket_kind::letter && !order.heading(bucket, true).empty() &&
-            !order.heading(bucket, false).empty()) {
-          buckets[id] = bucket;
-        }
-      }
+      if (letter[id] != 0) buckets[id] = maker.bucket_of_last(std::string_view(bytes).substr(at));
       ends.push_back(bytes.size());
     }
     // The views are taken once the piece's bytes no longer move; each key without
@@ -338,16 +402,24 @@ language_ranking::language_ranking(diagnostics& d, const style_params& style,
     for (std::size_t p = 0; p < ranges.size(); ++p) collate(p);
   }
 
-  // The distinct texts in the language's order, and their ranks.
+  // The distinct texts in the language's order, letter keys by their bucket first as the
+  // alphabet files them, and their ranks.
   const order_prefixes prefixes(ctx);
   std::vector<text_comparator::element> sorted;
   sorted.reserve(distinct);
   for (uint32_t id = 1; id < distinct; ++id) {
     const std::string_view text = distinct_text[id];
-    sorted.push_back({prefixes.of_collated(text, key_class(text, tables.utf8), keys[id]), id});
+    const uint64_t prefix = prefixes.of_collated(text, key_class(text, tables.utf8), keys[id]);
+    if (letter[id] != 0) {
+      const auto bucket = static_cast<uint32_t>(buckets[id]);
+      sorted.push_back({with_bucket(prefix, bucket), id, bucket});
+    } else {
+      sorted.push_back({prefix, id, 0});
+    }
   }
   text_comparator cmp{ctx, distinct_text, keys};
   sort_table(sorted.data(), sorted.size(), cmp);
+  gather_plain_groups(sorted, distinct_text, letter, buckets, order, tables);
   std::vector<uint32_t> rank_of(distinct, 0);
   // Texts of one rank compare equal, so they share their class and their bucket.
   std::vector<int32_t> rank_groups(1, language_order::no_group);
@@ -355,7 +427,9 @@ language_ranking::language_ranking(diagnostics& d, const style_params& style,
   for (std::size_t k = 0; k < sorted.size(); ++k) {
     if (k == 0 || cmp(sorted[k - 1], sorted[k]) != 0) {
       ++rank;
-      rank_groups.push_back(buckets[sorted[k].id]);
+      const uint32_t id = sorted[k].id;
+      rank_groups.push_back(letter[id] != 0 && order.labelled(buckets[id]) ? buckets[id]
+                                                                          : language_order::no_group);
     }
     rank_of[sorted[k].id] = rank;
   }

@@ -24,9 +24,10 @@ namespace idxfmt {
 class language_ranking {
  public:
   // Ranks the table's entries as they stand (before the sort). options.language must be
-  // order. Runs on the run's threads for a large table.
+  // order, whose alphabet takes in the scripts of the keys here. Runs on the run's
+  // threads for a large table.
   language_ranking(diagnostics& d, const style_params& style, const run_options& options,
-                   const code_page_tables& tables, const language_order& order,
+                   const code_page_tables& tables, language_order& order,
                    const record_table& table);
   ~language_ranking();
   language_ranking(const language_ranking&) = delete;
@@ -43,8 +44,8 @@ class language_ranking {
   uint32_t text_rank(std::string_view text) const;
   // The letter bucket that groups a main key text of the table, or
   // language_order::no_group for a key that is grouped as without --lang (no letter key,
-  // a key before the letters or of another script, or a heading the run's set cannot
-  // write).
+  // a key in a bucket without a heading: before the letters or of a script without an
+  // alphabet, or a heading the run's set cannot write).
   int32_t main_key_group(std::string_view text) const;
 
  private:
