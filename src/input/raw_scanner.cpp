@@ -773,8 +773,10 @@ int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
           : std::max<std::size_t>(std::size_t{256} << 10, size / (static_cast<std::size_t>(threads) * 4));
   auto new_piece = [](const unsigned char* start, const unsigned char* end) {
     auto piece = std::make_unique<scan_piece>();
-    // Many pieces fill their stores at once, each with a few megabytes.
-    piece->store.texts.use_huge_pages(false);
+    // A piece's arena is laid out as an input of the piece's size would be: small
+    // pages, asked for a stretch at a time, or huge pages for a piece of many megabytes.
+    // Page by page, as they are first written, they took a tenth more processor time on
+    // a real index of a million lines (pieces of 1.2 MB), for a megabyte less memory.
     piece->store.texts.plan_for_input(static_cast<std::size_t>(end - start));
     piece->start = start;
     piece->end = end;
