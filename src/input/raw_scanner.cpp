@@ -771,18 +771,7 @@ int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
       options.tuning.scan_chunk > 0
           ? options.tuning.scan_chunk
           : std::max<std::size_t>(std::size_t{256} << 10, size / (static_cast<std::size_t>(threads) * 4));
-  auto new_piece = [](const unsigned char* start, const unsigned char* end) {
-    auto piece = std::make_unique<scan_piece>();
-    // A piece's arena is laid out as an input of the piece's size would be: small
-    // pages, asked for a stretch at a time, or huge pages for a piece of many megabytes.
-    // Page by page, as they are first written, they took a tenth more processor time on
-    // a real index of a million lines (pieces of 1.2 MB), for a megabyte less memory.
-    piece->store.texts.plan_for_input(static_cast<std::size_t>(end - start));
-    piece->start = start;
-    piece->end = end;
-    return piece;
-  };
-  std::vector<std::unique_ptr<scan_piece>> pieces;
+  std::vector<std::size_t> cuts{0};  // where the pieces begin, and the input's end
   for (std::size_t at = 0; at < size;) {
     std::size_t next = size;
     if (size - at > piece_bytes) {
@@ -790,9 +779,40 @@ int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
       const void* lf = std::memchr(base + from, '\n', size - from);
       if (lf != nullptr) next = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - base) + 1;
     }
-    pieces.push_back(new_piece(base + at, base + next));
+    cuts.push_back(next);
     at = next;
   }
+  const std::size_t piece_count = cuts.size() - 1;
+
+  // Where the run's arena is laid out in huge pages, the pieces' arenas take their room
+  // from one stretch of it, set aside for what the input can store and a share more for
+  // each piece; each piece then fills whole huge pages, as one scan would (in pieces'
+  // own small pages, each page first written cost a fault, and on two threads the scan
+  // took half as much processor time again as with huge pages).
+  std::unique_ptr<arena_shares> shares;
+  if (store.texts.plans_huge_pages()) {
+    constexpr std::size_t share = std::size_t{256} << 10;
+    constexpr std::size_t stored_per_input_byte = 2;  // at most, as the arena plans for
+    const std::size_t aside = (size / share + 1) * share * stored_per_input_byte + piece_count * share;
+    shares = std::make_unique<arena_shares>(static_cast<char*>(store.texts.set_aside(aside)), aside,
+                                            share);
+  }
+  auto new_piece = [&shares](const unsigned char* start, const unsigned char* end) {
+    auto piece = std::make_unique<scan_piece>();
+    if (shares != nullptr) {
+      piece->store.texts.take_shares_from(shares.get());
+    } else {
+      // Laid out as an input of the piece's size would be: small pages, asked for a
+      // stretch at a time (page by page, as they are first written, they took a tenth
+      // more processor time).
+      piece->store.texts.plan_for_input(static_cast<std::size_t>(end - start));
+    }
+    piece->start = start;
+    piece->end = end;
+    return piece;
+  };
+  std::vector<std::unique_ptr<scan_piece>> pieces;
+  for (std::size_t k = 0; k < piece_count; ++k) pieces.push_back(new_piece(base + cuts[k], base + cuts[k + 1]));
 
   auto scan_piece_from = [&](scan_piece& piece) {
     raw_scanner scanner(piece.d, style, options, piece.store, bytes, index, name);

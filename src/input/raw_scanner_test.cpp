@@ -796,6 +796,8 @@ TEST_P(RawScannerInPieces, SameAsOnePiece) {
     ASSERT_EQ(f.d.four_level_notice_pending, one.d.four_level_notice_pending);
     ASSERT_EQ(f.d.progress_count, one.d.progress_count);
     ASSERT_EQ(f.d.dots_pending, one.d.dots_pending);
+    // An input this large is laid out in huge pages, and its pieces take shares of them.
+    ASSERT_EQ(f.store.texts.plans_huge_pages(), c.input.size() >= (std::size_t{16} << 20));
   }
 }
 
@@ -811,6 +813,18 @@ std::string many_lines() {
   return input;
 }
 
+// Of 17 MB, with the mixed lines at places that the pieces' cuts do not line up with.
+std::string large_input() {
+  std::string input;
+  const std::string mixed = mixed_lines() + "\n";
+  for (int k = 0; input.size() < (std::size_t{17} << 20); ++k) {
+    input += "\\indexentry{word" + std::to_string(k % 5003) + "!sub" + std::to_string(k % 7) + "}{" +
+             std::to_string(k % 900 + 1) + "}\n";
+    if (k % 10007 == 0) input += mixed;
+  }
+  return input;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RawScannerInPieces,
     ::testing::Values(
@@ -821,7 +835,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "\\indexentry{a\n{1\n\\indexentry{b\n{2\nnot an entry\n\\indexentry{c\n{x y\n"
                     "\\indexentry{d\n{3\n",
                     '\n', {}},
-        pieces_case{"ProgressDots", many_lines(), '}', {1, 7, 64, 1000, 4099, 20000, 1u << 20}}),
+        pieces_case{"ProgressDots", many_lines(), '}', {1, 7, 64, 1000, 4099, 20000, 1u << 20}},
+        pieces_case{"LargeInput", large_input(), '}', {0, 40000, 1u << 20}}),
     [](const ::testing::TestParamInfo<pieces_case>& info) { return info.param.name; });
 
 }  // namespace
