@@ -277,4 +277,4 @@ fi
 # Targets of earlier rounds that this one must not give back.
 row - "generated: -l / plain, default threads" "$(q gen_l_n gen_n)" 1.20
 printf '%-4s %-58s %8.2f %7s  %s\n' "-" "Russian words: --lang=ru / -utf8, default threads" \
-  "$(q ru_lang_n ru_utf8_n)" "-" "(below 1 so far)"
+  "$(q ru_lang_n ru_utf8_n)" "-" "(met in an earlier round)"
