@@ -62,6 +62,13 @@ void arena::plan_for_input(std::size_t input_bytes) {
   if (need > left_) planned_ = std::max(planned_, need);
 }
 
+void* arena::set_aside(std::size_t n) {
+  // A block of its own, unless the current one has the room: the plan is made larger
+  // than what allocate asks grow for (n and the largest padding).
+  if (n + alignof(std::max_align_t) > left_) planned_ = std::max(planned_, n + alignof(std::max_align_t));
+  return allocate(n);
+}
+
 bool arena::open_more(std::size_t need) {
   if (closed_ == 0 || need > left_ + closed_) return false;
   char* const opened_end = next_ + left_;
@@ -80,6 +87,15 @@ bool arena::open_more(std::size_t need) {
 
 void arena::grow(std::size_t at_least) {
   if (open_more(at_least)) return;
+  if (shares_ != nullptr && at_least <= shares_->share()) {
+    if (char* share = shares_->take()) {
+      next_ = share;
+      left_ = shares_->share();
+      closed_ = 0;  // what was left of the block before is given up
+      return;
+    }
+    shares_ = nullptr;  // all taken
+  }
   const std::size_t planned = planned_ > 0 ? std::max(planned_, first_block) : 0;
   planned_ = 0;
   // A planned block that the system refuses gives way to the usual size.

@@ -1,6 +1,7 @@
 // A bump allocator for entries and key texts: large blocks, never freed before exit.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,32 @@
 #include <vector>
 
 namespace idxfmt {
+
+// Memory that several arenas, filled at once on different threads, take their room
+// from a share at a time: together they then lie in one stretch (in huge pages where it
+// is large), and each leaves at most one share unfilled.
+class arena_shares {
+ public:
+  // The size bytes from start, in shares of share bytes (a multiple of the alignment
+  // of max_align_t, as start is aligned for it).
+  arena_shares(char* start, std::size_t size, std::size_t share)
+      : start_(start), size_(size), share_(share) {}
+  arena_shares(const arena_shares&) = delete;
+  arena_shares& operator=(const arena_shares&) = delete;
+
+  std::size_t share() const { return share_; }
+  // The next share not taken, or null once all are; from any thread.
+  char* take() {
+    const std::size_t at = next_.fetch_add(share_, std::memory_order_relaxed);
+    return at <= size_ && size_ - at >= share_ ? start_ + at : nullptr;
+  }
+
+ private:
+  char* start_;
+  std::size_t size_;
+  std::size_t share_;
+  std::atomic<std::size_t> next_{0};
+};
 
 class arena {
  public:
@@ -62,6 +89,18 @@ class arena {
 
   std::size_t bytes_reserved() const { return reserved_; }
 
+  // Whether the block planned for (plan_for_input) is laid out in huge pages.
+  bool plans_huge_pages() const { return huge_pages_ && !small_input_; }
+
+  // Sets n bytes aside, aligned for anything, as the first allocation of a block that
+  // holds them (laid out as the block planned for an input would be), for the arenas
+  // that take shares of them.
+  void* set_aside(std::size_t n);
+
+  // From now on, room that an allocation of at most a share needs is taken from shares
+  // as long as they last; the arena's own blocks serve only after that.
+  void take_shares_from(arena_shares* shares) { shares_ = shares; }
+
   // Whether large blocks are laid out in huge pages (the default). An arena of which
   // many are filled at once, each with a few megabytes, does better without: a huge
   // page is resident whole from its first byte on.
@@ -103,6 +142,7 @@ class arena {
   std::size_t reserved_ = 0;
   std::size_t planned_ = 0;  // the size of the next block, when an input was planned for
   bool huge_pages_ = true;
+  arena_shares* shares_ = nullptr;
   bool small_input_ = false;  // the inputs planned for are small: no huge pages
 };
 

@@ -68,5 +68,56 @@ TEST(Arena, StretchesOfABlockServeAsOne) {
   }
 }
 
+// Arenas filled at once take shares of one stretch set aside in another: what each
+// stores lies in the stretch, where no other's does, until the shares are all taken,
+// and then in blocks of its own.
+TEST(Arena, SharesOfAStretchSetAside) {
+  arena whole;
+  whole.plan_for_input(std::size_t{20} << 20);
+  EXPECT_TRUE(whole.plans_huge_pages());
+  constexpr std::size_t share = 4096;
+  constexpr std::size_t aside = 64 * share;
+  char* const stretch = static_cast<char*>(whole.set_aside(aside));
+  ASSERT_EQ(reinterpret_cast<std::uintptr_t>(stretch) % alignof(std::max_align_t), 0u);
+  // The arena itself goes on after the stretch.
+  char* const after = static_cast<char*>(whole.allocate_bytes(1));
+  EXPECT_TRUE(after >= stretch + aside || after + 1 <= stretch);
+
+  arena_shares shares(stretch, aside, share);
+  arena one;
+  arena two;
+  one.take_shares_from(&shares);
+  two.take_shares_from(&shares);
+  std::vector<char*> of_one;
+  std::vector<char*> of_two;
+  for (int round = 0; round < 3000; ++round) {
+    // 40 + 24 + 40 bytes a round each, with a text lengthened in place now and then.
+    for (arena* a : {&one, &two}) {
+      auto* record = static_cast<char*>(a->allocate(40, 8));
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(record) % 8, 0u);
+      std::memset(record, a == &one ? 'a' : 'b', 40);
+      (a == &one ? of_one : of_two).push_back(record);
+      char* text = static_cast<char*>(a->allocate_bytes(24));
+      std::memset(text, 't', 24);
+      if (a->extend(text + 24, 40)) std::memset(text + 24, 't', 40);
+    }
+  }
+  auto in_stretch = [&](const char* p) { return p >= stretch && p + 40 <= stretch + aside; };
+  std::size_t inside = 0;
+  for (const auto* records : {&of_one, &of_two}) {
+    const char mark = records == &of_one ? 'a' : 'b';
+    for (const char* record : *records) {
+      ASSERT_EQ(record[0], mark);
+      ASSERT_EQ(record[39], mark);
+      inside += in_stretch(record);
+    }
+  }
+  // Both drew on the stretch, and went on in blocks of their own once it was used up.
+  EXPECT_TRUE(in_stretch(of_one.front()) && in_stretch(of_two.front()));
+  EXPECT_FALSE(in_stretch(of_one.back()) || in_stretch(of_two.back()));
+  EXPECT_GT(inside, aside / 104 * 9 / 10);
+  EXPECT_EQ(shares.take(), nullptr);
+}
+
 }  // namespace
 }  // namespace idxfmt

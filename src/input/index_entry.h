@@ -208,10 +208,13 @@ class entry_list {
   index_entry& operator[](std::size_t k) { return *items_[k]; }
   const index_entry& operator[](std::size_t k) const { return *items_[k]; }
   // Appends the records of another list, with their input lines moved on by
-  // line_offset; the other list is empty afterwards and its storage given back, so that
-  // lists appended one by one never hold their records' addresses twice.
+  // line_offset (records not touched when it is 0); the other list is empty afterwards
+  // and its storage given back, so that lists appended one by one never hold their
+  // records' addresses twice.
   void append(entry_list& other, int64_t line_offset) {
-    for (index_entry* e : other.items_) e->set_input_line(e->input_line() + line_offset);
+    if (line_offset != 0) {
+      for (index_entry* e : other.items_) e->set_input_line(e->input_line() + line_offset);
+    }
     items_.append(other.items_.data(), other.items_.size());
     other.items_ = record_table();
   }

@@ -32,17 +32,63 @@ enum class scan_state { between_entries, keyword, after_key, after_page };
 // What a scan ahead of time (a piece of a large input, started on the guess that a
 // line begins there between entries) would have reported, in order, for replay once
 // the guess is confirmed: errors with their lines counted from the piece's start, the
-// four-level notice, and the progress ticks of accepted entries before each.
+// four-level notice, and the progress ticks of accepted entries before each. A message
+// that is a fixed text is kept as the program's own text, any other one after the
+// others in one text, so that a piece with many rejected lines makes no string for each.
 struct scan_log {
   struct event {
     int64_t ticks_before = 0;
     bool notice = false;
     int64_t line = 0;
-    std::string message;
+    const char* fixed = nullptr;  // the message when it is a fixed text,
+    std::size_t message_at = 0;   // or where it is in messages
+    std::size_t message_size = 0;
   };
   std::vector<event> events;
   int64_t ticks = 0;  // since the last event
+  std::string messages;
+
+  void add_error(int64_t line, std::string_view message) {
+    events.push_back({ticks, false, line, nullptr, messages.size(), message.size()});
+    messages.append(message);
+    ticks = 0;
+  }
+  // message lasts as long as the program.
+  void add_fixed_error(int64_t line, std::string_view message) {
+    events.push_back({ticks, false, line, message.data(), 0, message.size()});
+    ticks = 0;
+  }
+  void add_notice(int64_t line) {
+    events.push_back({ticks, true, line, nullptr, 0, 0});
+    ticks = 0;
+  }
+  std::string_view message(const event& e) const {
+    return e.fixed != nullptr ? std::string_view(e.fixed, e.message_size)
+                              : std::string_view(messages).substr(e.message_at, e.message_size);
+  }
 };
+
+// What index_error does, with its text put together in text (kept for the next one, so
+// that the thousands of errors of a large input allocate nothing): an open progress
+// line is ended, the text written and the error counted.
+void write_index_error(diagnostics& d, std::string& text, std::string_view input_name,
+                       int64_t line, std::string_view message) {
+  constexpr std::string_view file_head = "!! Input index error (file = ";
+  constexpr std::string_view line_head = ", line = ";
+  constexpr std::string_view message_head = "):\n   -- ";
+  char number[decimal_room];
+  const std::string_view line_text(number,
+                                   static_cast<std::size_t>(put_decimal(number, line) - number));
+  text.clear();
+  text.append(file_head).append(input_name).append(line_head).append(line_text);
+  text.append(message_head).append(message);
+  if (d.dots_pending) {
+    transcript_write(d, "\n");
+    d.dots_pending = false;
+  }
+  transcript_write(d, text);
+  ++d.counters.file_rejected;
+}
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
@@ -298,12 +344,27 @@ struct raw_scanner {
       index_error(d, input_name, line, message);
       return;
     }
-    log->events.push_back({log->ticks, false, line, std::string(message)});
-    log->ticks = 0;
+    log->add_error(line, message);
+  }
+
+  // The same for a message that is a text of the program's own (a literal).
+  void report_fixed(std::string_view message) {
+    if (log == nullptr) {
+      index_error(d, input_name, line, message);
+      return;
+    }
+    log->add_fixed_error(line, message);
   }
 
   template <class... Args>
   void reject(std::string_view fmt, const Args&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      // A message without directives is its format (always a literal) as it stands.
+      if (fmt.find('%') == std::string_view::npos) {
+        report_fixed(fmt);
+        return;
+      }
+    }
     report(format(fmt, args...));
   }
 
@@ -313,6 +374,7 @@ struct raw_scanner {
     reject(fmt, args...);
   }
 
+  // The most common error in real indexes (a line of something else).
   void missing_arguments() { reject("Missing arguments -- need two (premature LFD).\n"); }
 
   void first_argument_too_long() {
@@ -428,8 +490,7 @@ struct raw_scanner {
     const bool notice_pending = d.four_level_notice_pending;
     const bool split = split_key(d, style, options, store, first_argument, e, why);
     if (log != nullptr && notice_pending && !d.four_level_notice_pending) {
-      log->events.push_back({log->ticks, true, line, {}});
-      log->ticks = 0;
+      log->add_notice(line);
     }
     if (!split) {
       report(why.message);
@@ -676,8 +737,8 @@ struct raw_scanner {
   }
 };
 
-// One piece of a large input, scanned ahead of time into its own diagnostics (no
-// streams) and its own store.
+// One piece of a large input, scanned into its own diagnostics (no streams) and its own
+// store, with what it reports kept in its log.
 struct scan_piece {
   const unsigned char* start = nullptr;
   const unsigned char* end = nullptr;  // the start of the next piece
@@ -686,16 +747,21 @@ struct scan_piece {
   scan_log log;
   const unsigned char* stopped = nullptr;  // the line start where the scan ended
   int64_t lines = 0;
+  int64_t first_line = 0;  // the lines of the input before start, once known
 };
 
 // Scans a large input in pieces cut after line feeds, on several threads. Each piece
 // is scanned on the guess that a line begins there between entries, and goes on to the
 // first such line start from the next piece's start on. In input order, a piece whose
-// start is where the scan before it ended is taken: its records join the store and
-// its log is replayed (errors, notice and dots as the one-piece scan gives them).
-// Where the scan before ran past a piece's start (a line feed inside an entry), the
-// input from there is scanned again in order, to the next line start the pieces agree
-// on. Returns the number of lines read.
+// start is where the scan before it ended is taken. Where the scan before ran past a
+// piece's start (a line feed inside an entry), the input from there is scanned again,
+// in order, to the next line start the pieces agree on, into a piece of its own. Then,
+// on the threads again, the records of every piece taken get their lines counted from
+// the input's start; last, in order, the records join the store and the logs are
+// replayed (errors, notice and dots as the one-piece scan gives them). The errors'
+// texts are put together as they are written: on the threads, each in memory of its
+// own, they took several times as long (the pages all new), and here one buffer serves
+// them all. Returns the number of lines read.
 int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_options& options,
                        entry_store& store, std::string_view bytes, uint16_t index,
                        std::string_view name, int threads, scan_release release) {
@@ -705,7 +771,7 @@ int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
       options.tuning.scan_chunk > 0
           ? options.tuning.scan_chunk
           : std::max<std::size_t>(std::size_t{256} << 10, size / (static_cast<std::size_t>(threads) * 4));
-  std::vector<std::unique_ptr<scan_piece>> pieces;
+  std::vector<std::size_t> cuts{0};  // where the pieces begin, and the input's end
   for (std::size_t at = 0; at < size;) {
     std::size_t next = size;
     if (size - at > piece_bytes) {
@@ -713,17 +779,42 @@ int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
       const void* lf = std::memchr(base + from, '\n', size - from);
       if (lf != nullptr) next = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - base) + 1;
     }
-    auto piece = std::make_unique<scan_piece>();
-    // Many pieces fill their stores at once, each with a few megabytes.
-    piece->store.texts.use_huge_pages(false);
-    piece->store.texts.plan_for_input(next - at);
-    piece->start = base + at;
-    piece->end = base + next;
-    pieces.push_back(std::move(piece));
+    cuts.push_back(next);
     at = next;
   }
+  const std::size_t piece_count = cuts.size() - 1;
 
-  auto scan_piece_ahead = [&](scan_piece& piece) {
+  // Where the run's arena is laid out in huge pages, the pieces' arenas take their room
+  // from one stretch of it, set aside for what the input can store and a share more for
+  // each piece; each piece then fills whole huge pages, as one scan would (in pieces'
+  // own small pages, each page first written cost a fault, and on two threads the scan
+  // took half as much processor time again as with huge pages).
+  std::unique_ptr<arena_shares> shares;
+  if (store.texts.plans_huge_pages()) {
+    constexpr std::size_t share = std::size_t{256} << 10;
+    constexpr std::size_t stored_per_input_byte = 2;  // at most, as the arena plans for
+    const std::size_t aside = (size / share + 1) * share * stored_per_input_byte + piece_count * share;
+    shares = std::make_unique<arena_shares>(static_cast<char*>(store.texts.set_aside(aside)), aside,
+                                            share);
+  }
+  auto new_piece = [&shares](const unsigned char* start, const unsigned char* end) {
+    auto piece = std::make_unique<scan_piece>();
+    if (shares != nullptr) {
+      piece->store.texts.take_shares_from(shares.get());
+    } else {
+      // Laid out as an input of the piece's size would be: small pages, asked for a
+      // stretch at a time (page by page, as they are first written, they took a tenth
+      // more processor time).
+      piece->store.texts.plan_for_input(static_cast<std::size_t>(end - start));
+    }
+    piece->start = start;
+    piece->end = end;
+    return piece;
+  };
+  std::vector<std::unique_ptr<scan_piece>> pieces;
+  for (std::size_t k = 0; k < piece_count; ++k) pieces.push_back(new_piece(base + cuts[k], base + cuts[k + 1]));
+
+  auto scan_piece_from = [&](scan_piece& piece) {
     raw_scanner scanner(piece.d, style, options, piece.store, bytes, index, name);
     scanner.p = piece.start;
     scanner.line_feed_read = true;
@@ -732,52 +823,65 @@ int64_t scan_in_pieces(diagnostics& d, const style_params& style, const run_opti
     scanner.scan();
     piece.stopped = scanner.p;
     piece.lines = scanner.line;
-    // The piece's bytes stay readable: a scan again in order reads them anew.
-    if (release.release != nullptr) {
-      release.release(release.context, static_cast<std::size_t>(piece.start - base),
-                      static_cast<std::size_t>(piece.stopped - base));
-    }
   };
-  {
-    task_pool pool(threads);
-    for (auto& piece : pieces) {
-      scan_piece* p = piece.get();
-      pool.submit([&scan_piece_ahead, p] { scan_piece_ahead(*p); });
-    }
-    pool.wait();
+  task_pool pool(threads);
+  for (auto& piece : pieces) {
+    scan_piece* p = piece.get();
+    pool.submit([&scan_piece_from, &release, base, p] {
+      scan_piece_from(*p);
+      // The piece's bytes stay readable: a scan again in order reads them anew.
+      if (release.release != nullptr) {
+        release.release(release.context, static_cast<std::size_t>(p->start - base),
+                        static_cast<std::size_t>(p->stopped - base));
+      }
+    });
   }
+  pool.wait();
 
+  // The pieces taken, in input order, with the pieces scanned again among them.
+  std::vector<std::unique_ptr<scan_piece>> taken;
   const unsigned char* at = base;
   int64_t line = 0;
-  for (auto& owned : pieces) {
-    scan_piece& piece = *owned;
-    if (at >= piece.end) continue;  // scanned again with the pieces before
-    if (at != piece.start) {
-      // The guess failed: scan again in order, straight into the run's store.
-      raw_scanner scanner(d, style, options, store, bytes, index, name);
-      scanner.p = at;
-      scanner.line_feed_read = true;
-      scanner.line = line;
-      scanner.stop_at = piece.end;
-      scanner.scan();
-      at = scanner.p;
-      line = scanner.line;
-      continue;
+  for (auto& piece : pieces) {
+    if (at >= piece->end) continue;  // scanned again with the pieces before
+    if (at != piece->start) {
+      // The guess failed: scan again in order.
+      piece = new_piece(at, piece->end);
+      scan_piece_from(*piece);
     }
-    for (const scan_log::event& e : piece.log.events) {
+    piece->first_line = line;
+    at = piece->stopped;
+    line += piece->lines;
+    taken.push_back(std::move(piece));
+  }
+
+  for (auto& piece : taken) {
+    scan_piece* p = piece.get();
+    if (p->first_line == 0) continue;
+    pool.submit([p] {
+      entry_list& list = p->store.list;
+      for (std::size_t k = 0; k < static_cast<std::size_t>(list.size()); ++k) {
+        list[k].set_input_line(list[k].input_line() + p->first_line);
+      }
+    });
+  }
+  pool.wait();
+
+  std::string text;
+  for (auto& piece : taken) {
+    const scan_log& log = piece->log;
+    for (const scan_log::event& e : log.events) {
       progress_ticks(d, entries_per_dot, e.ticks_before);
       if (e.notice) {
         four_level_notice(d);
       } else {
-        index_error(d, name, line + e.line, e.message);
+        write_index_error(d, text, name, piece->first_line + e.line, log.message(e));
       }
     }
-    progress_ticks(d, entries_per_dot, piece.log.ticks);
-    d.counters.file_entries += piece.d.counters.file_entries;
-    store.texts.adopt(piece.store.texts);
-    store.list.append(piece.store.list, line);
-    at = piece.stopped;
-    line += piece.lines;
+    progress_ticks(d, entries_per_dot, log.ticks);
+    d.counters.file_entries += piece->d.counters.file_entries;
+    store.texts.adopt(piece->store.texts);
+    store.list.append(piece->store.list, 0);
   }
   return line;
 }

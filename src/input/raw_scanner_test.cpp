@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/transcript_test_support.h"
 #include "charset/code_page.h"
@@ -724,6 +725,119 @@ TEST(RawScanner, ArbitraryBytesKeepTheInvariants) {
     }
   }
 }
+
+// A large input is scanned in pieces on several threads and what they report is put
+// together afterwards: wherever the input is cut, the records with their lines, the
+// transcript, standard error, the counters and the lines read must be those of the scan
+// in one piece. The inputs hold every kind of rejected line, entries whose line feed
+// is quoted or escaped (a piece that starts after it starts inside an entry), a
+// four-level key, carriage returns and a last line without its line end.
+struct pieces_case {
+  const char* name;
+  std::string input;
+  char arg_close = '}';
+  std::vector<std::size_t> cuts;  // the piece sizes tried; none: every size up to the input's
+};
+
+std::ostream& operator<<(std::ostream& os, const pieces_case& c) { return os << c.name; }
+
+class RawScannerInPieces : public ::testing::TestWithParam<pieces_case> {};
+
+std::string mixed_lines() {
+  return "\\indexentry{alpha}{1}\n"
+         "% a comment line\n"
+         "\n"
+         "\\indexentry{beta!gamma}{iv}\r\n"
+         "\\indexentry{quoted\"\nline}{2}\n"
+         "\\indexentry{escaped\\\nline|textbf}{3}\n"
+         "\\glossaryentry{x}{1}\n"
+         "\\indexentry{open\n"
+         "\\indexentry{a}{12345678901234567}\n"
+         "\\indexentry{a}{1 2}\n"
+         "\\indexentry{a}{1}x\n"
+         "\\indexentry{a}x{1}\n"
+         "\\indexentry{a}{?}\n"
+         "\\indexentry{a!!b}{1}\n"
+         "\\indexentry{a@b@c}{1}\n"
+         "\\indexentry{one!two!three!four}{5}\n"
+         "\\indexentry{one!two!three!again}{6}\n"
+         "  \\indexentry{ blanks before }{ 7 }\n"
+         "\\indexentry{a}{2}\n"
+         "\\indexentry{last}{8}";
+}
+
+TEST_P(RawScannerInPieces, SameAsOnePiece) {
+  const pieces_case& c = GetParam();
+  scan_fixture one;
+  one.style.arg_close = c.arg_close;
+  one.options.threads = 1;
+  one.scan(c.input);
+  ASSERT_GT(one.store.list.size(), 0);
+  ASSERT_GT(one.d.counters.file_rejected, 0);
+
+  std::vector<std::size_t> cuts = c.cuts;
+  if (cuts.empty()) {
+    for (std::size_t k = 1; k <= c.input.size(); ++k) cuts.push_back(k);
+  }
+  for (std::size_t cut : cuts) {
+    SCOPED_TRACE("pieces of " + std::to_string(cut) + " bytes");
+    scan_fixture f;
+    f.style.arg_close = c.arg_close;
+    f.options.threads = 3;
+    f.options.tuning.min_scan_bytes = 1;
+    f.options.tuning.scan_chunk = cut;
+    f.scan(c.input);
+    expect_same_lines(f.transcript.contents(), one.transcript.contents());
+    ASSERT_EQ(f.err.contents(), one.err.contents());
+    expect_same_lines(records(f.store), records(one.store));
+    ASSERT_EQ(f.lines, one.lines);
+    ASSERT_EQ(f.d.counters.total_entries, one.d.counters.total_entries);
+    ASSERT_EQ(f.d.counters.total_rejected, one.d.counters.total_rejected);
+    ASSERT_EQ(f.d.four_level_notice_pending, one.d.four_level_notice_pending);
+    ASSERT_EQ(f.d.progress_count, one.d.progress_count);
+    ASSERT_EQ(f.d.dots_pending, one.d.dots_pending);
+    // An input this large is laid out in huge pages, and its pieces take shares of them.
+    ASSERT_EQ(f.store.texts.plans_huge_pages(), c.input.size() >= (std::size_t{16} << 20));
+  }
+}
+
+// Enough accepted entries between the errors for several progress dots.
+std::string many_lines() {
+  std::string input;
+  for (int i = 0; i < 2600; ++i) {
+    input += "\\indexentry{key" + std::to_string(i % 97) + "}{" + std::to_string(i % 500 + 1) + "}\n";
+    if (i % 333 == 5) input += "stray text\n";
+    if (i % 777 == 9) input += "\\indexentry{q\"\n}{1}\n";
+    if (i % 1000 == 999) input += "\\indexentry{}{1}\n";
+  }
+  return input;
+}
+
+// Of 17 MB, with the mixed lines at places that the pieces' cuts do not line up with.
+std::string large_input() {
+  std::string input;
+  const std::string mixed = mixed_lines() + "\n";
+  for (int k = 0; input.size() < (std::size_t{17} << 20); ++k) {
+    input += "\\indexentry{word" + std::to_string(k % 5003) + "!sub" + std::to_string(k % 7) + "}{" +
+             std::to_string(k % 900 + 1) + "}\n";
+    if (k % 10007 == 0) input += mixed;
+  }
+  return input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RawScannerInPieces,
+    ::testing::Values(
+        pieces_case{"Mixed", mixed_lines(), '}', {}},
+        pieces_case{"MixedEndingInALineFeed", mixed_lines() + "\n", '}', {}},
+        // A line end that closes an argument: entries of two lines.
+        pieces_case{"LineEndClosesArguments",
+                    "\\indexentry{a\n{1\n\\indexentry{b\n{2\nnot an entry\n\\indexentry{c\n{x y\n"
+                    "\\indexentry{d\n{3\n",
+                    '\n', {}},
+        pieces_case{"ProgressDots", many_lines(), '}', {1, 7, 64, 1000, 4099, 20000, 1u << 20}},
+        pieces_case{"LargeInput", large_input(), '}', {0, 40000, 1u << 20}}),
+    [](const ::testing::TestParamInfo<pieces_case>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace idxfmt
