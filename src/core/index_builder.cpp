@@ -9,7 +9,7 @@
 #include "charset/utf8.h"
 #include "input/reading_hint.h"
 #include "output/index_writer.h"
-#include "sort/entry_order.h"
+#include "sort/sort_entries.h"
 #include "sort/language_keys.h"
 #include "style/style_reader.h"
 

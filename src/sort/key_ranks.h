@@ -9,7 +9,7 @@
 
 #include "base/task_pool.h"
 #include "input/index_entry.h"
-#include "sort/entry_order.h"
+#include "sort/order.h"
 
 namespace idxfmt {
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "sort/entry_order.h"
+#include "sort/order.h"
+#include "sort/order_prefix.h"
+#include "sort/sort_entries.h"
 #include "base/task_pool.h"
 #include "sort/key_ranks.h"
 #include "sort/sort_test_support.h"

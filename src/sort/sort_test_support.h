@@ -7,7 +7,9 @@
 #include <string>
 
 #include "base/out_stream.h"
-#include "sort/entry_order.h"
+#include "sort/order.h"
+#include "sort/order_prefix.h"
+#include "sort/sort_entries.h"
 #include "sort/sort_table.h"
 
 namespace idxfmt {

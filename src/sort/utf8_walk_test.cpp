@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/out_stream.h"
-#include "sort/entry_order.h"
+#include "sort/order.h"
+#include "sort/order_prefix.h"
+#include "sort/sort_entries.h"
 #include "sort/sort_test_support.h"
 #include "sort/sort_table.h"
 
