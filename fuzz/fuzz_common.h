@@ -25,7 +25,6 @@
 #include "input/licr.h"
 #include "sort/order.h"
 #include "sort/order_prefix.h"
-#include "sort/sort_entries.h"
 #include "style/style_params.h"
 
 namespace idxfmt::fuzzing {

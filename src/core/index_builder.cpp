@@ -124,7 +124,7 @@ bool index_builder::sort(std::string_view output_name) {
                                                          *language_, table_);
     options_.language_ranks = language_ranks_.get();
   }
-  sort_entries(d_, style_, options_, charsets_.tables(), table_);
+  sort_entries(d_, style_, options_, charsets_.tables(), table_, language_ranks_.get());
   return true;
 }
 

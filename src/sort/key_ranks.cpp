@@ -298,11 +298,12 @@ struct key_comparator {
 }  // namespace
 
 std::vector<uint32_t> rank_entry_keys(const order_context& ctx, index_entry* const* entries,
-                                      std::size_t count, task_pool* pool, std::size_t distinct_max) {
+                                      std::size_t count, task_pool* pool, std::size_t distinct_max,
+                                      bool use_prefixes) {
   const entry_groups<whole_keys> groups(entries, count, pool, distinct_max);
   if (!groups.complete()) return {};
   const std::size_t distinct = groups.distinct();
-  const order_prefixes prefixes(ctx);
+  const order_prefixes prefixes(ctx, use_prefixes);
   std::vector<key_item> items(distinct);
   groups.each_group(pool, [&](std::size_t number, uint32_t k) {
     const index_entry* e = entries[k];

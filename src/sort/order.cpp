@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "input/key_forms.h"
 #include "sort/letter_walk.h"
@@ -20,11 +22,72 @@ bool begins_with_digit(std::string_view text) {
 // The sign of a difference of two 32-bit values, without the risk of overflow.
 int sign_of_difference(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
+int sign_of(int r) { return (r > 0) - (r < 0); }
+
+// A text for a message: bytes outside printable ASCII as \xNN.
+std::string shown(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+void write_entry(const char* name, const index_entry& e) {
+  std::string text;
+  for (int level = 0; level < key_levels; ++level) {
+    if (e.sort_key(level).empty() && e.actual_key(level).empty()) continue;
+    text += " level " + std::to_string(level) + " " + shown(e.sort_key(level)) + "@" +
+            shown(e.actual_key(level));
+  }
+  std::fprintf(stderr, "  %s entry (input line %ld):%s page %s encap %s\n", name,
+               static_cast<long>(e.input_line()), text.c_str(), shown(e.page_text()).c_str(),
+               shown(e.encap_text()).c_str());
+}
+
+[[noreturn]] void order_check_failed() {
+  std::fflush(stderr);
+  std::abort();
+}
+
+// The checking build's check of a comparison of two key texts that a shortcut answered
+// with r: the plain walk (compare_weighted) must give the same sign.
+void check_key_shortcut(const order_context& ctx, std::string_view x, std::string_view y, int r,
+                        const char* shortcut) {
+  const int plain = compare_weighted(ctx, x, y);
+  if (sign_of(plain) == sign_of(r)) return;
+  std::fprintf(stderr, "idxfmt: order check failed: %s answered %d where the plain comparator answers %d\n  keys %s and %s\n",
+               shortcut, sign_of(r), sign_of(plain), shown(x).c_str(), shown(y).c_str());
+  order_check_failed();
+}
+
 // Each set of key makers has a number of its own, so that a thread's remembered maker
 // is never taken for one of another set.
 std::atomic<uint64_t> collators_made{0};
 
 }  // namespace
+
+void check_shortcut(const order_context& ctx, const index_entry* p, const index_entry* q, int r,
+                    bool duplicate, const char* shortcut) {
+  bool plain_duplicate = false;
+  const int plain = entry_order(ctx, p, q, plain_duplicate);
+  if (sign_of(plain) == sign_of(r) && plain_duplicate == duplicate) return;
+  std::fprintf(stderr,
+               "idxfmt: order check failed: %s answered %d%s where the plain comparator answers "
+               "%d%s\n",
+               shortcut, sign_of(r), duplicate ? " (duplicates)" : "", sign_of(plain),
+               plain_duplicate ? " (duplicates)" : "");
+  write_entry("first", *p);
+  write_entry("second", *q);
+  order_check_failed();
+}
 
 language_collators::language_collators(const language_order& order)
     : order_(order), serial_(++collators_made) {}
@@ -241,7 +304,10 @@ int compare_keys(const order_context& ctx, std::string_view x, std::string_view 
   return compare_keys_with(ctx, x, y, [&ctx](std::string_view a, std::string_view b) {
     // -utf8: the table walk first, the general walk where it cannot decide.
     int decided = 0;
-    if (ctx.utf8_walk != nullptr && ctx.utf8_walk->compare(a, b, decided)) return decided;
+    if (ctx.utf8_walk != nullptr && ctx.utf8_walk->compare(a, b, decided)) {
+      if constexpr (checking_order) check_key_shortcut(ctx, a, b, decided, "the -utf8 table walk");
+      return decided;
+    }
     return compare_weighted(ctx, a, b);
   });
 }

@@ -36,7 +36,14 @@
 #include "sort/utf8_walk.h"
 #include "style/style_params.h"
 
+// The checking build (-DIDXFMT_CHECK_ORDER=ON) checks every answer of a shortcut.
+#ifndef IDXFMT_CHECK_ORDER
+#define IDXFMT_CHECK_ORDER 0
+#endif
+
 namespace idxfmt {
+
+inline constexpr bool checking_order = IDXFMT_CHECK_ORDER != 0;
 
 // --lang: the plain comparator collates the keys it compares; each thread needs its own
 // key maker, which this hands out for as long as it lives.
@@ -104,6 +111,13 @@ inline void mark_duplicate(const index_entry* p, index_entry* q) {
     q->page_type = duplicate_type;
   }
 }
+
+// The checking build's check of a comparison of p and q that the named shortcut
+// answered with r and duplicate: where the plain comparator (entry_order) answers with
+// another sign or another duplicate mark, both entries and both answers are written to
+// standard error and the program stops at once.
+void check_shortcut(const order_context& ctx, const index_entry* p, const index_entry* q, int r,
+                    bool duplicate, const char* shortcut);
 
 // The text by which the comparator orders the print key of one level of e: the print
 // key itself, or under --licr and -utf8 the form print_identity reads it in, for which

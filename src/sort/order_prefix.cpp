@@ -22,9 +22,9 @@ bool ascii_head(std::string_view key) {
 
 }  // namespace
 
-order_prefixes::order_prefixes(const order_context& ctx)
+order_prefixes::order_prefixes(const order_context& ctx, bool enabled)
     : german_sort_(ctx.german_sort), letter_order_(ctx.letter_order),
-      enabled_(!(ctx.letter_order && ctx.tables.utf8)), utf8_(ctx.tables.utf8),
+      enabled_(enabled && !(ctx.letter_order && ctx.tables.utf8)), utf8_(ctx.tables.utf8),
       tables_(ctx.tables) {
   if (utf8_) {
     build_utf8_ranks();

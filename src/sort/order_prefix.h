@@ -17,7 +17,8 @@ namespace idxfmt {
 // each passed over); under UTF-8 with letter_order every prefix is zero.
 class order_prefixes {
  public:
-  explicit order_prefixes(const order_context& ctx);
+  // Without enabled every prefix is zero, and decides nothing.
+  explicit order_prefixes(const order_context& ctx, bool enabled = true);
   uint64_t of(std::string_view key) const {
     return key.empty() ? 0 : of(key, key_class(key, utf8_));
   }

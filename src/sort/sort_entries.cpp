@@ -28,9 +28,25 @@ inline constexpr int32_t sort_progress_period = 1500;
 
 // What a sort slot's prefix holds: the start of the main key's order (order_prefixes);
 // the rank of the whole key and, below it, the first page field (equal prefixes: equal
-// keys); or, with letter_order, the rank of the main key's walk (equal prefixes: main
-// keys that only the tie-break orders).
-enum class slot_prefix { main_key, whole_key_rank, main_walk_rank };
+// keys), also in the language's order under --lang; or, with letter_order, the rank of
+// the main key's walk (equal prefixes: main keys that only the tie-break orders).
+enum class slot_prefix { main_key, whole_key_rank, language_rank, main_walk_rank };
+
+// The shortcut that answers a comparison by the slots' prefixes, as the checking build
+// names it.
+const char* prefix_shortcut(slot_prefix kind) {
+  switch (kind) {
+    case slot_prefix::main_key:
+      return "the slot prefixes";
+    case slot_prefix::whole_key_rank:
+      return "the ranks of the whole keys";
+    case slot_prefix::language_rank:
+      return "the ranks in the language's order";
+    case slot_prefix::main_walk_rank:
+      return "the ranks of the main keys' walks";
+  }
+  return "";
+}
 
 // A table element: the entry and a prefix of its main key's order, computed once, so
 // that most comparisons are decided without touching the record. The prefix never
@@ -119,14 +135,27 @@ struct slot_comparator {
   int64_t count = 0;
 
   int order(const sort_slot& p, const sort_slot& q, bool& duplicate) const {
-    if (p.prefix != q.prefix) return p.prefix < q.prefix ? -1 : 1;
+    if (p.prefix != q.prefix) return decided(p, q, p.prefix < q.prefix ? -1 : 1, duplicate, prefix_shortcut(kind));
     if (p.identity() == q.identity() && p.identity() != identity_none) {
       duplicate = true;
-      return 0;
+      return decided(p, q, 0, duplicate, "the identity classes");
     }
-    if (kind == slot_prefix::whole_key_rank) return order_pages(*ctx, p.entry(), q.entry(), duplicate);
-    if (kind == slot_prefix::main_walk_rank) return order_same_main_walk(*ctx, p.entry(), q.entry(), duplicate);
+    if (kind == slot_prefix::whole_key_rank || kind == slot_prefix::language_rank) {
+      const int r = order_pages(*ctx, p.entry(), q.entry(), duplicate);
+      return decided(p, q, r, duplicate, prefix_shortcut(kind));
+    }
+    if (kind == slot_prefix::main_walk_rank) {
+      const int r = order_same_main_walk(*ctx, p.entry(), q.entry(), duplicate);
+      return decided(p, q, r, duplicate, prefix_shortcut(kind));
+    }
     return entry_order(*ctx, p.entry(), q.entry(), duplicate);
+  }
+  // A comparison answered by a shortcut: r and duplicate. The checking build compares
+  // the answer with the plain comparator's.
+  int decided(const sort_slot& p, const sort_slot& q, int r, bool duplicate, const char* shortcut) const {
+    if constexpr (checking_order) check_shortcut(*ctx, p.entry(), q.entry(), r, duplicate, shortcut);
+    (void)p, (void)q, (void)duplicate, (void)shortcut;
+    return r;
   }
   // The comparison with its duplicate mark, without the count.
   int decide(const sort_slot& p, const sort_slot& q) const {
@@ -145,8 +174,11 @@ struct slot_comparator {
     if (q_at >= slot_lookahead) prefetch_entry(first[q_at - slot_lookahead].entry());
     return decide(p, q);
   }
-  // Slots whose prefixes differ are ordered by them alone (see keyed_comparator).
+  // Slots whose prefixes differ are ordered by them alone (see keyed_comparator); the
+  // checking build makes each such comparison, to check it.
+#if !IDXFMT_CHECK_ORDER
   static uint64_t key(const sort_slot& x) { return x.prefix; }
+#endif
   void skip(std::ptrdiff_t n) { count += n; }
   void ahead_up(const sort_slot& x) const {
     if (last - &x > slot_lookahead) prefetch_entry((&x)[slot_lookahead].entry());
@@ -193,7 +225,9 @@ struct live_dot_comparator {
     }
     skip_past_dots(n);
   }
+#if !IDXFMT_CHECK_ORDER
   static uint64_t key(const sort_slot& x) { return x.prefix; }
+#endif
   static void ahead_up(const sort_slot& x) { prefetch_entry((&x)[slot_lookahead].entry()); }
   static void ahead_down(const sort_slot& x) { prefetch_entry((&x)[-slot_lookahead].entry()); }
   int64_t count() const { return due - left; }
@@ -253,6 +287,13 @@ void sort_slots(diagnostics& d, order_context& ctx, const run_options& options,
   mirror_printf(d, "done (%ld comparisons).\n", d.counters.comparisons);
 }
 
+// Tests only: the slot of the entry at place k is put after every other by its prefix,
+// whatever its key, and its class dropped: a shortcut that answers wrongly.
+void plant_fault(slot_table& slots, std::size_t k) {
+  slots[k].prefix = UINT64_MAX;
+  slots[k].tagged = sort_slot::tag(slots[k].entry(), identity_none);
+}
+
 // The low half of a ranked prefix: 0 for an entry without a page field, else the first
 // field's place above the table's lowest first field, plus one.
 struct first_fields {
@@ -267,16 +308,25 @@ struct first_fields {
 // Rounds of at least this many elements are worth handing to the pool.
 inline constexpr std::size_t round_min_on_pool = 16384;
 
+// What a table's slots are made from: the kind of prefix, whether the main key's prefix
+// is used (main_key), the ranks of the entries (whole_key_rank, main_walk_rank) or the
+// language's (language_rank), and the first page fields below the ranks of whole keys.
+struct slot_source {
+  slot_prefix kind;
+  bool prefixes;
+  const std::vector<uint32_t>* ranks;
+  const language_ranking* language;
+  first_fields fields;
+};
+
 // Makes the slots over the table's storage, from the top down. A round takes the
 // addresses [low, high) whose slots all lie above address high, so that its pieces
 // may run at once; the rounds halve, and the small last ones run on this thread.
-// classes: the identity class of each entry, or empty for none. ranks: the rank of each
-// entry's whole key or main walk (kind), under --lang the language's ranks.
+// classes: the identity class of each entry, or empty for none.
 void make_slots(const order_context& ctx, char* storage, std::size_t count,
-                const std::vector<uint16_t>& classes, slot_prefix kind,
-                const std::vector<uint32_t>& ranks, const language_ranking* language_ranks,
-                const first_fields& fields, task_pool* pool) {
-  const order_prefixes prefixes(ctx);
+                const std::vector<uint16_t>& classes, const slot_source& source, task_pool* pool) {
+  const order_prefixes prefixes(ctx, source.prefixes);
+  const first_fields& fields = source.fields;
   auto make = [&](std::size_t from, std::size_t to) {
     for (std::size_t k = to; k-- > from;) {
       index_entry* e;
@@ -285,12 +335,12 @@ void make_slots(const order_context& ctx, char* storage, std::size_t count,
       // A rank of the whole key decides every key comparison, and the first page
       // field below it most comparisons of entries with equal keys.
       uint64_t prefix;
-      if (language_ranks != nullptr) {
-        prefix = uint64_t{language_ranks->entry_rank(k)} << 32 | fields.bits(*e);
-      } else if (kind == slot_prefix::whole_key_rank) {
-        prefix = uint64_t{ranks[k]} << 32 | fields.bits(*e);
-      } else if (kind == slot_prefix::main_walk_rank) {
-        prefix = uint64_t{ranks[k]} << 32;
+      if (source.kind == slot_prefix::language_rank) {
+        prefix = uint64_t{source.language->entry_rank(k)} << 32 | fields.bits(*e);
+      } else if (source.kind == slot_prefix::whole_key_rank) {
+        prefix = uint64_t{(*source.ranks)[k]} << 32 | fields.bits(*e);
+      } else if (source.kind == slot_prefix::main_walk_rank) {
+        prefix = uint64_t{(*source.ranks)[k]} << 32;
       } else {
         prefix = prefixes.of(e->sort_key(0), e->key_class);
       }
@@ -387,8 +437,10 @@ sample_runs runs_of(const std::vector<uint64_t>& sorted) {
 }
 
 // Whether ranking the keys pays: an even sample of the main keys' prefixes tells how
-// many entries share their prefix with others, which the sort compares past it.
-bool shared_prefixes_pay(const order_context& ctx, const record_table& table, std::size_t count) {
+// many entries share their prefix with others, which the sort compares past it. reason
+// says what the sample found.
+bool shared_prefixes_pay(const order_context& ctx, const record_table& table, std::size_t count,
+                         const char*& reason) {
   const order_prefixes prefixes(ctx);
   // The runs of the main keys' prefixes in an even sample of the given size.
   auto sample_of = [&](std::size_t size) {
@@ -405,38 +457,20 @@ bool shared_prefixes_pay(const order_context& ctx, const record_table& table, st
   const double s = static_cast<double>(samples);
   const double n = static_cast<double>(count);
   // How many entries share an entry's prefix, on average over the entries.
-  if (2 * runs.pairs * n / (s * s) < key_ranks_shared_min) return false;
+  if (2 * runs.pairs * n / (s * s) < key_ranks_shared_min) {
+    reason = "a sample finds few entries sharing the start of their main key";
+    return false;
+  }
   // How many distinct prefixes the table holds, at least (a larger sample's, and an
   // estimate of those it missed from how many it met once and twice): a table of more
   // than the ranking takes is left to the prefixes at once.
+  reason = "a sample finds many entries sharing the start of their main key";
   if (count <= key_ranks_distinct_samples) return true;
   const sample_runs more = sample_of(key_ranks_distinct_samples);
   const double distinct = more.distinct + more.once * more.once / (2 * std::max(more.twice, 1.0));
-  return distinct <= static_cast<double>(key_ranks_distinct_max);
-}
-
-// Whether the sort ranks the keys before it begins: when the tuning asks for it, or
-// by default for any table but the smallest, wherever ranks can stand for the keys.
-bool rank_keys(const run_options& options, const order_context& ctx, const record_table& table, std::size_t count) {
-  const int want = options.tuning.key_ranks;
-  // Ranks and entries' places are kept in 32 bits.
-  if (want == 0 || count >= UINT32_MAX) return false;
-  if (want < 0 && count < key_ranks_min) return false;
-  if (!keys_rank_consistently(ctx)) return false;
-  if (want > 0) return true;
-  return shared_prefixes_pay(ctx, table, count);
-}
-
-// letter_order: whether the sort ranks the main keys' walks first. Under UTF-8, where no
-// prefix tells keys apart, for any table but the smallest; in an 8-bit set, as for
-// whole keys, when a sample shows many entries sharing their first letters.
-bool rank_walks(const run_options& options, const order_context& ctx, const record_table& table,
-                std::size_t count) {
-  const int want = options.tuning.key_ranks;
-  if (!ctx.letter_order || want == 0 || count >= UINT32_MAX) return false;
-  if (want > 0) return true;
-  if (count < key_ranks_min) return false;
-  return ctx.tables.utf8 || shared_prefixes_pay(ctx, table, count);
+  if (distinct <= static_cast<double>(key_ranks_distinct_max)) return true;
+  reason = "a sample estimates more distinct keys than the ranking keeps in the cache";
+  return false;
 }
 
 bool addresses_fit_slots(const record_table& table) {
@@ -461,65 +495,206 @@ void sort_addresses(diagnostics& d, order_context& ctx, record_table& table) {
 
 }  // namespace
 
+namespace {
+
+constexpr plan_choice on(const char* reason) { return {true, reason}; }
+constexpr plan_choice off(const char* reason) { return {false, reason}; }
+
+// The common part of every switch: never turns the shortcut off, always on (where the
+// caller has found that it can stand for the comparator), automatic leaves it to the
+// judgement.
+template <class Judge>
+plan_choice by_switch(shortcut_use use, const Judge& judge) {
+  if (use == shortcut_use::never) return off("switched off");
+  if (use == shortcut_use::always) return on("switched on");
+  return judge();
+}
+
+}  // namespace
+
+sort_plan plan_sort(const order_context& ctx, const run_options& options, const record_table& table,
+                    const language_ranking* language_ranks) {
+  const sort_switches& want = options.tuning.sort;
+  const std::size_t count = table.size();
+  const bool language = ctx.language != nullptr;
+  sort_plan plan;
+  plan.planted_fault = want.planted_fault;
+  plan.threads = sort_threads(options, count);
+  plan.threads_reason = plan.threads > 1 ? "a large table and threads to spare"
+                                         : run_threads(options) > 1 ? "a small table" : "one thread";
+
+  // A slot keeps the address in 48 bits; an address beyond them (not met in user memory
+  // of today's systems) leaves the sort to the records alone, without any shortcut.
+  if (!addresses_fit_slots(table)) {
+    plan.slots = off("an entry's address does not fit a slot");
+    for (plan_choice* c : {&plan.prefixes, &plan.identity_classes, &plan.key_ranks, &plan.walk_ranks,
+                           &plan.language_ranks}) {
+      *c = off("no slots");
+    }
+    plan.threads = 1;
+    plan.threads_reason = "no slots";
+  } else {
+    plan.slots = on("every entry's address fits a slot");
+    if (language) {
+      plan.prefixes = off("--lang: the language's order has no prefix of the key's bytes");
+    } else if (ctx.letter_order && ctx.tables.utf8) {
+      plan.prefixes = off("-l under -utf8: no prefix of the walk is kept");
+    } else {
+      plan.prefixes = by_switch(want.prefixes, [] { return on("the main key's first characters"); });
+    }
+
+    // Entries alike in everything the order reads share a class, when there are many.
+    if (count < 2 || count > UINT32_MAX - 1) {
+      plan.identity_classes = off("too few entries, or too many to number");
+    } else {
+      plan.identity_classes = by_switch(want.identity_classes, [&] {
+        return identity_classes_pay(table.data(), count, ctx.range_open, ctx.range_close)
+                   ? on("a sample finds many entries alike")
+                   : off("a sample finds few entries alike");
+      });
+    }
+
+    // --lang: the ranks the run found in the language's order stand for the keys.
+    if (!language) {
+      plan.language_ranks = off("no --lang");
+    } else if (language_ranks == nullptr) {
+      plan.language_ranks = off("the run found no ranks");
+    } else {
+      plan.language_ranks = by_switch(want.language_ranks, [] { return on("the keys are ranked in the language's order"); });
+    }
+
+    // Every entry's whole key ranked, where ranks can stand for the keys; with
+    // letter_order, the main keys' walks. Ranks and entries' places are kept in 32 bits.
+    const char* small = "a small table";
+    if (language) {
+      plan.key_ranks = off("--lang: the language's order");
+      plan.walk_ranks = off("--lang: the language's order");
+    } else if (count >= UINT32_MAX) {
+      plan.key_ranks = off("too many entries for ranks of 32 bits");
+      plan.walk_ranks = off("too many entries for ranks of 32 bits");
+    } else if (!ctx.letter_order) {
+      plan.walk_ranks = off("no -l");
+      if (want.key_ranks == shortcut_use::never) {
+        plan.key_ranks = off("switched off");
+      } else if (want.key_ranks == shortcut_use::automatic && count < key_ranks_min) {
+        plan.key_ranks = off(small);
+      } else if (!keys_rank_consistently(ctx)) {
+        plan.key_ranks = off("the code page holds a folded letter of two forms in one case");
+      } else {
+        plan.key_ranks = by_switch(want.key_ranks, [&] {
+          const char* reason = "";
+          const bool pays = shared_prefixes_pay(ctx, table, count, reason);
+          return plan_choice{pays, reason};
+        });
+      }
+    } else {
+      plan.key_ranks = off("-l: keys of one walk are left to the tie-break");
+      plan.walk_ranks = by_switch(want.walk_ranks, [&] {
+        if (count < key_ranks_min) return off(small);
+        if (ctx.tables.utf8) return on("-l under -utf8: no prefix tells the keys apart");
+        const char* reason = "";
+        const bool pays = shared_prefixes_pay(ctx, table, count, reason);
+        return plan_choice{pays, reason};
+      });
+    }
+    // By default the ranking gives up on a table of very many distinct keys, where it
+    // would cost more than it saves; under UTF-8 with letter_order there is no prefix to
+    // fall back on.
+    const bool forced = plan.key_ranks.used ? want.key_ranks == shortcut_use::always
+                                            : want.walk_ranks == shortcut_use::always;
+    plan.ranks_distinct_max =
+        forced || (plan.walk_ranks.used && ctx.tables.utf8) ? SIZE_MAX : key_ranks_distinct_max;
+  }
+
+  // -utf8: the table walk decides most comparisons of two keys, which only the
+  // comparison of keys without --lang and -l makes.
+  if (!ctx.tables.utf8) {
+    plan.utf8_walk = off("the keys are not UTF-8");
+  } else if (language) {
+    plan.utf8_walk = off("--lang: the keys are collated");
+  } else if (ctx.letter_order) {
+    plan.utf8_walk = off("-l: the walk passes blanks");
+  } else if (count < 2) {
+    plan.utf8_walk = off("nothing to compare");
+  } else {
+    plan.utf8_walk = by_switch(want.utf8_walk, [] { return on("most characters are read from a table"); });
+  }
+  return plan;
+}
+
+std::string sort_plan::describe() const {
+  std::string text;
+  auto line = [&text](const char* name, bool used, const char* reason) {
+    text += name;
+    text += used ? ": yes (" : ": no (";
+    text += reason;
+    text += ")\n";
+  };
+  line("slots", slots.used, slots.reason);
+  line("prefixes", prefixes.used, prefixes.reason);
+  line("identity classes", identity_classes.used, identity_classes.reason);
+  line("key ranks", key_ranks.used, key_ranks.reason);
+  line("walk ranks", walk_ranks.used, walk_ranks.reason);
+  line("language ranks", language_ranks.used, language_ranks.reason);
+  line("utf8 walk", utf8_walk.used, utf8_walk.reason);
+  text += "threads: " + std::to_string(threads) + " (" + threads_reason + ")\n";
+  return text;
+}
+
 void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
-                  const code_page_tables& tables, record_table& table) {
+                  const code_page_tables& tables, record_table& table,
+                  const language_ranking* language_ranks) {
   mirror_write(d, "Sorting entries...");
   order_context ctx = make_order_context(d, style, options, tables);
-  const language_ranking* language_ranks = options.language_ranks;
   std::unique_ptr<language_collators> collators;
   if (ctx.language != nullptr) {
     collators = std::make_unique<language_collators>(*ctx.language);
     ctx.collators = collators.get();
   }
+  const sort_plan plan = plan_sort(ctx, options, table, language_ranks);
   std::unique_ptr<utf8_walk_table> walk;
-  if (tables.utf8 && !ctx.letter_order && table.size() > 1) {
+  if (plan.utf8_walk.used) {
     walk = std::make_unique<utf8_walk_table>(tables);
     ctx.utf8_walk = walk.get();
+  }
+  if (!plan.slots.used) {
+    sort_addresses(d, ctx, table);
+    return;
   }
   // A large table is sorted on several threads, which also make the slots and lay the
   // addresses back.
   std::unique_ptr<task_pool> pool;
   const std::size_t count = table.size();
-  const int threads = sort_threads(options, count);
-  if (threads > 1) pool = std::make_unique<task_pool>(threads);
-  // A slot keeps the address in 48 bits; an address beyond them (not met in user
-  // memory of today's systems) leaves the sort to the records alone.
-  if (!addresses_fit_slots(table)) {
-    sort_addresses(d, ctx, table);
-    return;
-  }
-  // Entries alike in everything the order reads share a class, when there are many.
-  const identity_mode mode = options.tuning.identity_classes < 0   ? identity_mode::sampled
-                             : options.tuning.identity_classes == 0 ? identity_mode::never
-                                                                    : identity_mode::always;
+  if (plan.threads > 1) pool = std::make_unique<task_pool>(plan.threads);
   const std::vector<uint16_t> classes =
-      identity_classes(table.data(), count, style.range_open, style.range_close, mode);
-  // The slots take the place of the addresses in the table's own storage, twice as
-  // wide; the storage grows in place to hold them.
-  // Every entry's whole key ranked, where ranks can stand for the keys; with
-  // letter_order, the main keys' walks.
+      plan.identity_classes.used
+          ? identity_classes(table.data(), count, style.range_open, style.range_close)
+          : std::vector<uint16_t>();
+  // What the slots' prefixes hold: ranks where the plan has them and they are found,
+  // else the start of the main key.
   std::vector<uint32_t> ranks;
-  slot_prefix kind = language_ranks != nullptr ? slot_prefix::whole_key_rank : slot_prefix::main_key;
-  // By default the ranking gives up on a table of very many distinct keys, where it
-  // would cost more than it saves; under UTF-8 with letter_order there is no prefix to
-  // fall back on.
-  const std::size_t distinct_max =
-      options.tuning.key_ranks > 0 ? SIZE_MAX : key_ranks_distinct_max;
-  if (language_ranks == nullptr && rank_keys(options, ctx, table, count)) {
-    ranks = rank_entry_keys(ctx, table.data(), count, pool.get(), distinct_max);
+  slot_prefix kind = slot_prefix::main_key;
+  if (plan.language_ranks.used) {
+    kind = slot_prefix::language_rank;
+  } else if (plan.key_ranks.used) {
+    ranks = rank_entry_keys(ctx, table.data(), count, pool.get(), plan.ranks_distinct_max,
+                            plan.prefixes.used);
     if (!ranks.empty()) kind = slot_prefix::whole_key_rank;
-  } else if (language_ranks == nullptr && rank_walks(options, ctx, table, count)) {
-    ranks = rank_main_walks(ctx, table.data(), count, pool.get(),
-                            ctx.tables.utf8 ? SIZE_MAX : distinct_max);
+  } else if (plan.walk_ranks.used) {
+    ranks = rank_main_walks(ctx, table.data(), count, pool.get(), plan.ranks_distinct_max);
     if (!ranks.empty()) kind = slot_prefix::main_walk_rank;
   }
-  const first_fields fields = kind == slot_prefix::whole_key_rank
+  const first_fields fields = kind == slot_prefix::whole_key_rank || kind == slot_prefix::language_rank
                                   ? first_fields_of(table.data(), count, pool.get())
                                   : first_fields{};
+  // The slots take the place of the addresses in the table's own storage, twice as
+  // wide; the storage grows in place to hold them.
   auto* storage = static_cast<char*>(table.reserve_bytes(slot_table::bytes_for(count)));
-  make_slots(ctx, storage, count, classes, kind, ranks, language_ranks, fields, pool.get());
+  const slot_source source{kind, plan.prefixes.used, &ranks, language_ranks, fields};
+  make_slots(ctx, storage, count, classes, source, pool.get());
   ranks = std::vector<uint32_t>();
   slot_table slots(storage, count);
+  if (plan.planted_fault < count) plant_fault(slots, plan.planted_fault);
   slots.fill_spares();
   sort_slots(d, ctx, options, slots, kind, pool.get());
   take_back_addresses(storage, count, pool.get());
