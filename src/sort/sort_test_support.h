@@ -17,16 +17,18 @@
 
 namespace idxfmt {
 
-// Every shortcut switched off.
-inline sort_switches plain_switches() {
-  const shortcut_use never = shortcut_use::never;
-  return {.prefixes = never,
-          .identity_classes = never,
-          .key_ranks = never,
-          .walk_ranks = never,
-          .language_ranks = never,
-          .utf8_walk = never};
+// Every shortcut switched alike.
+inline sort_switches every_switch(shortcut_use use) {
+  return {.prefixes = use,
+          .identity_classes = use,
+          .key_ranks = use,
+          .walk_ranks = use,
+          .language_ranks = use,
+          .utf8_walk = use};
 }
+
+// Every shortcut switched off.
+inline sort_switches plain_switches() { return every_switch(shortcut_use::never); }
 
 // The options of the plain plan: those of the run (code page tables aside, which the
 // caller gives), with every shortcut off and the sort on one thread.

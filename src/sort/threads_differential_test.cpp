@@ -188,10 +188,8 @@ struct cutting {
 // Sort: entries from which threads start, ranges split as tasks, insertion chunks,
 // chunks anywhere; scan: bytes from which threads start, bytes per piece (1: every line
 // is a piece of its own); writer: entries from which threads start, entries per slice
-// (1: every top-level item is a slice of its own); last, identity classes for the sort
-// (always: for every table, not only when a sample finds many entries alike), and ranked
-// keys for the sort (always: for every table; never, so that the one-thread run, which
-// ranks them where a sample says it pays, is matched by a run that does not).
+// (1: every top-level item is a slice of its own). The sort's shortcuts against the
+// plain comparator on several threads are sort_differential_test.cpp's.
 const cutting cuttings[] = {
     {"every place, chunks anywhere", 8,
      {.min_entries = 2, .task_min = 4, .chunk_min = 1, .cut_anywhere = true, .min_scan_bytes = 1,
@@ -211,18 +209,6 @@ const cutting cuttings[] = {
     {"writer in slices only", 8,
      {.min_entries = 1u << 30, .task_min = 4, .chunk_min = 1, .cut_anywhere = false,
       .min_scan_bytes = 1u << 30, .scan_chunk = 0, .min_write_entries = 2, .write_slice = 1}},
-    {"identity classes always", 3,
-     {.min_entries = 2, .task_min = 4, .chunk_min = 1, .cut_anywhere = false, .min_scan_bytes = 1,
-      .scan_chunk = 7, .min_write_entries = 2, .write_slice = 3,
-      .sort = {.identity_classes = shortcut_use::always}}},
-    {"ranked keys always", 3,
-     {.min_entries = 2, .task_min = 4, .chunk_min = 1, .cut_anywhere = false, .min_scan_bytes = 1,
-      .scan_chunk = 7, .min_write_entries = 2, .write_slice = 3,
-      .sort = {.key_ranks = shortcut_use::always, .walk_ranks = shortcut_use::always}}},
-    {"ranked keys never", 8,
-     {.min_entries = 2, .task_min = 16, .chunk_min = 7, .cut_anywhere = true, .min_scan_bytes = 1,
-      .scan_chunk = 64, .min_write_entries = 2, .write_slice = 40,
-      .sort = {.key_ranks = shortcut_use::never, .walk_ranks = shortcut_use::never}}},
 };
 
 run_files run_with(const scratch_dir& dir, const std::vector<std::string>& args,
