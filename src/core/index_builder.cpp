@@ -114,8 +114,7 @@ bool index_builder::sort(std::string_view output_name) {
   table_ = entries_.list.take_table();
   if (language_) {
     // -z in the set in force puts Cyrillic first in the language's order too.
-    const bool cyrillic_first = charsets_.tables().sort_weights['a'] > 400;
-    language_->prepare(charsets_.selected, cyrillic_first);
+    language_->prepare(charsets_.selected, cyrillic_first(charsets_.tables()));
     if (language_->fallback()) {
       transcript_write(d_, format("Language %s is sorted and headed as %s.\n", language_->tag(),
                                   language_->used()));
