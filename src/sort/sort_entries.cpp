@@ -154,7 +154,6 @@ struct slot_comparator {
   // the answer with the plain comparator's.
   int decided(const sort_slot& p, const sort_slot& q, int r, bool duplicate, const char* shortcut) const {
     if constexpr (checking_order) check_shortcut(*ctx, p.entry(), q.entry(), r, duplicate, shortcut);
-    (void)p, (void)q, (void)duplicate, (void)shortcut;
     return r;
   }
   // The comparison with its duplicate mark, without the count.
