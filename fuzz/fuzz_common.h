@@ -23,7 +23,8 @@
 #include "input/index_entry.h"
 #include "input/key_forms.h"
 #include "input/licr.h"
-#include "sort/entry_order.h"
+#include "sort/order.h"
+#include "sort/order_prefix.h"
 #include "style/style_params.h"
 
 namespace idxfmt::fuzzing {

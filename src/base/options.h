@@ -2,12 +2,30 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace idxfmt {
 
 struct licr_letters;
 class language_order;
 class language_ranking;
+
+// How the sort uses one of its shortcuts: where its plan finds that it pays, never, or
+// wherever it can stand for the plain comparator.
+enum class shortcut_use { automatic, never, always };
+
+struct sort_switches {
+  shortcut_use prefixes = shortcut_use::automatic;          // a prefix of the main key per slot
+  shortcut_use identity_classes = shortcut_use::automatic;  // entries alike share a class
+  shortcut_use key_ranks = shortcut_use::automatic;         // ranks of the whole keys
+  shortcut_use walk_ranks = shortcut_use::automatic;        // -l: ranks of the main keys' walks
+  shortcut_use language_ranks = shortcut_use::automatic;    // --lang: the language's ranks
+  shortcut_use utf8_walk = shortcut_use::automatic;         // -utf8: the table walk
+  // Tests only: the entry at this place of the table is given a slot prefix that puts
+  // it after every other, a shortcut that answers some comparisons wrongly, to show
+  // that the checks catch such a fault. SIZE_MAX: none.
+  std::size_t planted_fault = SIZE_MAX;
+};
 
 // Where the stages that run on several threads cut their work. The defaults suit
 // large indexes; tests set every cut as small as it can be.
@@ -20,12 +38,9 @@ struct thread_tuning {
   std::size_t scan_chunk = 0;       // bytes per scan chunk; 0: chosen by size
   std::size_t min_write_entries = 50000;  // smaller indexes are written in one piece
   std::size_t write_slice = 0;      // entries per written slice; 0: chosen by size
-  // Identity classes for the sort: -1 when a sample of the table finds many entries
-  // alike, 0 never, 1 always (for tests that compare the sort with and without them).
-  int identity_classes = -1;
-  // Ranks of the whole keys, found before the sort where they can stand for the keys:
-  // -1 for tables that are not small, 0 never, 1 always.
-  int key_ranks = -1;
+  // The sort's shortcuts, each left to the sort's plan, or forced off or on (for tests
+  // that compare the sort with and without them).
+  sort_switches sort = {};
   // The writer's shortcut for runs of pages that only add to the open item; off, every
   // entry goes the general way (for tests that compare the two).
   bool plain_page_runs = true;

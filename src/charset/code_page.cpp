@@ -251,6 +251,10 @@ static void swap_weight(int32_t& w) {
   }
 }
 
+bool cyrillic_first(const code_page_tables& t) {
+  return t.sort_weights['a'] >= russian_weight_base;
+}
+
 void swap_letter_order(charset_state& cs) {
   for (int32_t& w : cs.tables().sort_weights) swap_weight(w);
   for (int32_t& w : cs.tables().block_sort_weights) swap_weight(w);

@@ -56,6 +56,9 @@ const code_page_tables& builtin_tables(code_page cp);
 void select_code_page(charset_state& cs, code_page cp);
 // -z: Latin weights 301..326 gain 100, else Cyrillic 401..433 lose 100, in the set in force.
 void swap_letter_order(charset_state& cs);
+// Whether the tables order Cyrillic letters before Latin ones (-z given an odd number of
+// times while they were in force).
+bool cyrillic_first(const code_page_tables& t);
 
 // Key texts character by character. In the 8-bit sets a character is one byte and its
 // value is the byte; in the utf8 set it is a UTF-8 character (charset/utf8.h). The

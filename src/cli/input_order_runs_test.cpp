@@ -57,8 +57,15 @@ std::string index_for(const input_order_case& c, const std::vector<std::size_t>&
   std::vector<std::string> args = {"-q", "-i", "-s", "q.yst"};
   args.insert(args.end(), c.options.begin(), c.options.end());
   const run_result run = run_in_process(args, idx, nullptr, [shortcuts](process_io& io) {
-    io.tuning.identity_classes = shortcuts;
-    io.tuning.key_ranks = shortcuts;
+    const shortcut_use use = shortcuts < 0 ? shortcut_use::automatic
+                             : shortcuts == 0 ? shortcut_use::never
+                                              : shortcut_use::always;
+    io.tuning.sort = {.prefixes = use,
+                      .identity_classes = use,
+                      .key_ranks = use,
+                      .walk_ranks = use,
+                      .language_ranks = use,
+                      .utf8_walk = use};
   });
   EXPECT_EQ(run.status, 0) << run.err;
   return run.out;

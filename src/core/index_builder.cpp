@@ -10,7 +10,7 @@
 #include "charset/utf8.h"
 #include "input/reading_hint.h"
 #include "output/index_writer.h"
-#include "sort/entry_order.h"
+#include "sort/sort_entries.h"
 #include "sort/language_keys.h"
 #include "style/style_reader.h"
 
@@ -125,8 +125,7 @@ bool index_builder::sort(std::string_view output_name) {
   }
   if (language_) {
     // -z in the set in force puts Cyrillic first in the language's order too.
-    const bool cyrillic_first = charsets_.tables().sort_weights['a'] > 400;
-    language_->prepare(charsets_.selected, cyrillic_first);
+    language_->prepare(charsets_.selected, cyrillic_first(charsets_.tables()));
     if (language_->fallback()) {
       transcript_write(d_, format("Language %s is sorted and headed as %s.\n", language_->tag(),
                                   language_->used()));
@@ -139,7 +138,7 @@ bool index_builder::sort(std::string_view output_name) {
                                                          *language_, table_);
     options_.language_ranks = language_ranks_.get();
   }
-  sort_entries(d_, style_, options_, charsets_.tables(), table_);
+  sort_entries(d_, style_, options_, charsets_.tables(), table_, language_ranks_.get());
   return true;
 }
 

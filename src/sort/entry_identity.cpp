@@ -19,11 +19,13 @@ bool classable(const index_entry& e, char range_open, char range_close) {
   return !marks.opens && !marks.closes;
 }
 
+}  // namespace
+
 // An even sample of the table: whether it holds enough pairs of alike entries that the
 // sort would gain from the classes. A table of distinct entries, or of small groups
 // spread over many keys, finds almost none.
-bool sample_finds_groups(index_entry* const* entries, std::size_t count, char range_open,
-                         char range_close) {
+bool identity_classes_pay(index_entry* const* entries, std::size_t count, char range_open,
+                          char range_close) {
   constexpr std::size_t sample_max = 4096;
   constexpr std::size_t pairs_wanted = 16;
   const std::size_t step = std::max<std::size_t>(count / sample_max, 1);
@@ -41,19 +43,14 @@ bool sample_finds_groups(index_entry* const* entries, std::size_t count, char ra
   return pairs >= pairs_wanted;
 }
 
-}  // namespace
-
 bool same_identity(const index_entry& a, const index_entry& b, char range_open, char range_close) {
   if (!classable(a, range_open, range_close) || !classable(b, range_open, range_close)) return false;
   return same_texts_and_fields(a, b);
 }
 
 std::vector<uint16_t> identity_classes(index_entry* const* entries, std::size_t count,
-                                       char range_open, char range_close, identity_mode mode) {
-  if (mode == identity_mode::never || count < 2 || count > UINT32_MAX - 1) return {};
-  if (mode == identity_mode::sampled && !sample_finds_groups(entries, count, range_open, range_close)) {
-    return {};
-  }
+                                       char range_open, char range_close) {
+  if (count < 2 || count > UINT32_MAX - 1) return {};
   std::vector<uint16_t> classes(count, static_cast<uint16_t>(identity_none));
   // Open addressing: the hash's upper half beside the first entry of each group (plus
   // one; 0 is a free place).

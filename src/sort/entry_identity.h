@@ -21,14 +21,15 @@ inline constexpr uint32_t identity_classes_max = 0xFFFF;
 // lines order them), nor are entries with a text longer than a record's short length.
 bool same_identity(const index_entry& a, const index_entry& b, char range_open, char range_close);
 
-// When to class the entries of a table.
-enum class identity_mode { sampled, always, never };
+// Whether classes pay for a table: an even sample of it finds many entries alike, so
+// that a table of distinct entries pays only for the sample.
+bool identity_classes_pay(index_entry* const* entries, std::size_t count, char range_open,
+                          char range_close);
 
 // The classes of the entries in table order: entries that are the same share a class
-// from 1 up; lone entries get identity_none. Empty when nothing is classed: with
-// sampled, when an even sample of the table finds few entries alike, so that a table
-// of distinct entries pays only for the sample.
+// from 1 up; lone entries get identity_none. Empty for a table of fewer than two
+// entries, or too many to number.
 std::vector<uint16_t> identity_classes(index_entry* const* entries, std::size_t count,
-                                       char range_open, char range_close, identity_mode mode);
+                                       char range_open, char range_close);
 
 }  // namespace idxfmt

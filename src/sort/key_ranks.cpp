@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "sort/letter_walk.h"
+#include "sort/order_prefix.h"
 #include "sort/piece_sort.h"
 #include "sort/sort_table.h"
 
@@ -296,11 +298,12 @@ struct key_comparator {
 }  // namespace
 
 std::vector<uint32_t> rank_entry_keys(const order_context& ctx, index_entry* const* entries,
-                                      std::size_t count, task_pool* pool, std::size_t distinct_max) {
+                                      std::size_t count, task_pool* pool, std::size_t distinct_max,
+                                      bool use_prefixes) {
   const entry_groups<whole_keys> groups(entries, count, pool, distinct_max);
   if (!groups.complete()) return {};
   const std::size_t distinct = groups.distinct();
-  const order_prefixes prefixes(ctx);
+  const order_prefixes prefixes(ctx, use_prefixes);
   std::vector<key_item> items(distinct);
   groups.each_group(pool, [&](std::size_t number, uint32_t k) {
     const index_entry* e = entries[k];
@@ -345,40 +348,30 @@ namespace {
 
 // letter_order: the steps of the comparison walk over one key, which depend on that key
 // alone (one blank passed before each character): the weight or place of each character
-// compared, then how the key ended: 0 where the walk found it at its end, 1 where it
-// ended by the blank just passed. Two keys whose walks differ are ordered by the first
-// difference (a key that ends comes first, at its end before one that ends by a blank);
-// two keys with the same walk are left to the tie-break.
+// compared, then how the key ended (walk_stop): at its end, or by the blank just passed.
+// Two keys whose walks differ are ordered by the first difference (a key that ends comes
+// first, at its end before one that ends by a blank); two keys with the same walk are
+// left to the tie-break.
 void letter_order_walk(const order_context& ctx, std::string_view x, std::vector<int64_t>& walk) {
   walk.clear();
-  constexpr int64_t at_end = 0, by_blank = 1, character = 2;
+  // A character's step holds its weight or place above the marks of the ends.
+  auto walk_through = [&walk](auto& cursor, const auto& value_of_next) {
+    int stop;
+    while ((stop = walk_step(cursor)) == walk_character) walk.push_back(walk_character + value_of_next());
+    walk.push_back(stop);
+  };
   if (ctx.tables.utf8) {
     element_cursor a(x);
-    for (;;) {
-      if (a.at_end()) break;
-      if (a.at_blank()) a.pass_blank();
-      if (a.at_end()) {
-        walk.push_back(by_blank);
-        return;
-      }
-      walk.push_back(character + a.next_place(ctx.tables));
-    }
+    walk_through(a, [&] { return int64_t{a.next_place(ctx.tables)}; });
   } else {
     const auto& lower = ctx.tables.lower_map;
     const auto& weights = ctx.tables.sort_weights;
-    for (std::size_t i = 0;;) {
-      if (i == x.size()) break;
-      if (x[i] == ' ') ++i;
-      if (i == x.size()) {
-        walk.push_back(by_blank);
-        return;
-      }
-      // Weights may be below zero: raised above the ends' marks.
-      walk.push_back(character + (int64_t{1} << 32) + weights[lower[static_cast<unsigned char>(x[i])]]);
-      ++i;
-    }
+    byte_walk a{x};
+    // Weights may be below zero: raised above the ends' marks.
+    walk_through(a, [&] {
+      return (int64_t{1} << 32) + weights[lower[static_cast<unsigned char>(x[a.at++])]];
+    });
   }
-  walk.push_back(at_end);
 }
 
 // A distinct main key while they are sorted by their walks.

@@ -9,7 +9,7 @@
 
 #include "base/task_pool.h"
 #include "input/index_entry.h"
-#include "sort/entry_order.h"
+#include "sort/order.h"
 
 namespace idxfmt {
 
@@ -24,10 +24,11 @@ bool keys_rank_consistently(const order_context& ctx);
 // key comes first has the lower rank; ranks start at 1. Empty when the ranks could not
 // be found consistent with the comparison (see keys_rank_consistently, which the caller
 // checks first), or when the table holds more than distinct_max distinct keys (found
-// while grouping, which then stops); the sort then compares the keys themselves.
+// while grouping, which then stops); the sort then compares the keys themselves. With
+// prefixes, the distinct keys are sorted by the prefixes of their main keys first.
 std::vector<uint32_t> rank_entry_keys(const order_context& ctx, index_entry* const* entries,
                                       std::size_t count, task_pool* pool,
-                                      std::size_t distinct_max = SIZE_MAX);
+                                      std::size_t distinct_max = SIZE_MAX, bool prefixes = true);
 
 // letter_order: the rank of each entry's main sort key by everything the comparison of
 // two keys reads before its tie-break (class, a number's value, the walk of weights or

@@ -16,7 +16,8 @@
 #include "charset/language.h"
 #include "input/key_forms.h"
 #include "input/licr.h"
-#include "sort/entry_order.h"
+#include "sort/order.h"
+#include "sort/order_prefix.h"
 #include "sort/piece_sort.h"
 #include "sort/sort_table.h"
 

@@ -7,14 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "sort/entry_order.h"
 #include "base/task_pool.h"
 #include "sort/key_ranks.h"
+#include "sort/order.h"
 #include "sort/sort_test_support.h"
 #include "sort/sort_table.h"
 
 namespace idxfmt {
 namespace {
+
+constexpr shortcut_use automatic = shortcut_use::automatic;
+constexpr shortcut_use never = shortcut_use::never;
+constexpr shortcut_use always = shortcut_use::always;
 
 // Keys from a small alphabet that reaches every class and every comparison rule:
 // digits (numbers, and symbols beginning with a digit), punctuation, both cases,
@@ -70,13 +74,14 @@ void build(entries_copy& c, unsigned seed, int count, int pages) {
 
 // Sorts one random table by sort_entries (prefixes, identity classes and ranked keys as
 // asked) and by the plain comparator, and expects the same order, marks and count.
-void expect_same_as_plain(unsigned seed, int mode, int identity_classes, int pages,
-                          int key_ranks = -1) {
+void expect_same_as_plain(unsigned seed, int mode, shortcut_use identity_classes, int pages,
+                          shortcut_use ranks = shortcut_use::automatic) {
   run_options options;
   options.german_sort = (mode & 1) != 0;
   options.letter_order = (mode & 2) != 0;
-  options.tuning.identity_classes = identity_classes;
-  options.tuning.key_ranks = key_ranks;
+  options.tuning.sort.identity_classes = identity_classes;
+  options.tuning.sort.key_ranks = ranks;
+  options.tuning.sort.walk_ranks = ranks;
   charset_state charsets;
   select_code_page(charsets, static_cast<code_page>(seed % 3));
   if ((mode & 4) != 0) swap_letter_order(charsets);
@@ -94,7 +99,7 @@ void expect_same_as_plain(unsigned seed, int mode, int identity_classes, int pag
 
 TEST(SortPrefix, SameOrderMarksAndCountAsThePlainComparator) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
-    for (int mode = 0; mode < 8; ++mode) expect_same_as_plain(seed, mode, -1, 6);
+    for (int mode = 0; mode < 8; ++mode) expect_same_as_plain(seed, mode, automatic, 6);
   }
 }
 
@@ -104,9 +109,9 @@ TEST(SortPrefix, SameOrderMarksAndCountAsThePlainComparator) {
 TEST(SortPrefix, IdentityClassesGiveThePlainComparatorsResult) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     for (int mode = 0; mode < 8; ++mode) {
-      expect_same_as_plain(seed, mode, 1, 6);
-      expect_same_as_plain(seed, mode, 1, 1);
-      expect_same_as_plain(seed, mode, -1, 1);
+      expect_same_as_plain(seed, mode, always, 6);
+      expect_same_as_plain(seed, mode, always, 1);
+      expect_same_as_plain(seed, mode, automatic, 1);
     }
   }
 }
@@ -117,10 +122,10 @@ TEST(SortPrefix, IdentityClassesGiveThePlainComparatorsResult) {
 TEST(SortPrefix, RankedKeysGiveThePlainComparatorsResult) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     for (int mode = 0; mode < 8; ++mode) {
-      expect_same_as_plain(seed, mode, -1, 6, 1);
-      expect_same_as_plain(seed, mode, 1, 1, 1);
-      expect_same_as_plain(seed, mode, 0, 0, 1);
-      expect_same_as_plain(seed, mode, -1, 300, 1);
+      expect_same_as_plain(seed, mode, automatic, 6, always);
+      expect_same_as_plain(seed, mode, always, 1, always);
+      expect_same_as_plain(seed, mode, never, 0, always);
+      expect_same_as_plain(seed, mode, automatic, 300, always);
     }
   }
 }

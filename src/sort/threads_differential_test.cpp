@@ -188,20 +188,27 @@ struct cutting {
 // Sort: entries from which threads start, ranges split as tasks, insertion chunks,
 // chunks anywhere; scan: bytes from which threads start, bytes per piece (1: every line
 // is a piece of its own); writer: entries from which threads start, entries per slice
-// (1: every top-level item is a slice of its own); last, identity classes for the sort
-// (1: for every table, not only when a sample finds many entries alike), and ranked keys
-// for the sort (1: for every table; 0: never, so that the one-thread run, which ranks
-// them where a sample says it pays, is matched by a run that does not).
+// (1: every top-level item is a slice of its own). The sort's shortcuts against the
+// plain comparator on several threads are sort_differential_test.cpp's.
 const cutting cuttings[] = {
-    {"every place, chunks anywhere", 8, {2, 4, 1, true, 1, 1, 2, 1}},
-    {"every pivot", 3, {2, 4, 1, false, 1, 7, 2, 3}},
-    {"small pieces", 8, {2, 16, 7, true, 1, 64, 2, 40}},
-    {"two threads", 2, {2, 4, 2, false, 1, 1, 2, 1}},
-    {"scan in pieces only", 8, {1u << 30, 4, 1, false, 1, 300, 1u << 30, 0}},
-    {"writer in slices only", 8, {1u << 30, 4, 1, false, 1u << 30, 0, 2, 1}},
-    {"identity classes always", 3, {2, 4, 1, false, 1, 7, 2, 3, 1}},
-    {"ranked keys always", 3, {2, 4, 1, false, 1, 7, 2, 3, -1, 1}},
-    {"ranked keys never", 8, {2, 16, 7, true, 1, 64, 2, 40, -1, 0}},
+    {"every place, chunks anywhere", 8,
+     {.min_entries = 2, .task_min = 4, .chunk_min = 1, .cut_anywhere = true, .min_scan_bytes = 1,
+      .scan_chunk = 1, .min_write_entries = 2, .write_slice = 1}},
+    {"every pivot", 3,
+     {.min_entries = 2, .task_min = 4, .chunk_min = 1, .cut_anywhere = false, .min_scan_bytes = 1,
+      .scan_chunk = 7, .min_write_entries = 2, .write_slice = 3}},
+    {"small pieces", 8,
+     {.min_entries = 2, .task_min = 16, .chunk_min = 7, .cut_anywhere = true, .min_scan_bytes = 1,
+      .scan_chunk = 64, .min_write_entries = 2, .write_slice = 40}},
+    {"two threads", 2,
+     {.min_entries = 2, .task_min = 4, .chunk_min = 2, .cut_anywhere = false, .min_scan_bytes = 1,
+      .scan_chunk = 1, .min_write_entries = 2, .write_slice = 1}},
+    {"scan in pieces only", 8,
+     {.min_entries = 1u << 30, .task_min = 4, .chunk_min = 1, .cut_anywhere = false,
+      .min_scan_bytes = 1, .scan_chunk = 300, .min_write_entries = 1u << 30, .write_slice = 0}},
+    {"writer in slices only", 8,
+     {.min_entries = 1u << 30, .task_min = 4, .chunk_min = 1, .cut_anywhere = false,
+      .min_scan_bytes = 1u << 30, .scan_chunk = 0, .min_write_entries = 2, .write_slice = 1}},
 };
 
 run_files run_with(const scratch_dir& dir, const std::vector<std::string>& args,

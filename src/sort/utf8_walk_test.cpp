@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/out_stream.h"
-#include "sort/entry_order.h"
+#include "sort/order.h"
 #include "sort/sort_test_support.h"
 #include "sort/sort_table.h"
 
@@ -123,34 +123,14 @@ TEST(Utf8Walk, LeavesAccentsTwoElementLettersAndTiesToTheGeneralWalk) {
   }
 }
 
-// Sorts entries with the given main keys (and, picked by seed, deeper keys, print keys,
-// encapsulators and four pages) through sort_entries and through the plain comparator
-// without prefixes, walks or ranks, and expects the same order, marks and count.
+// Sorts entries with the given main keys through sort_entries under options and under
+// the plain plan, and expects the same order, marks and count.
 void expect_keys_sort_as_plain(const std::vector<std::string>& keys, const run_options& options,
-                          const charset_state& charsets, unsigned seed, int entries) {
-  style_params style;
-  struct table_copy {
-    entry_store store;
-    record_table table;
-  } fast, plain;
-  for (table_copy* c : {&fast, &plain}) {
-    std::mt19937 pick(seed * 31);
-    for (int k = 0; k < entries; ++k) {
-      index_entry e;
-      std::string_view sort[key_levels], actual[key_levels];
-      sort[0] = keys[pick() % keys.size()];
-      if (pick() % 3 == 0) sort[1] = keys[pick() % keys.size()];
-      if (pick() % 4 == 0) actual[0] = keys[pick() % keys.size()];
-      set_key_texts(c->store, e, sort, actual, pick() % 5 == 0 ? "textbf" : "");
-      e.key_class = key_class(e.sort_key(0), charsets.tables().utf8);
-      page_number page;
-      page.field_count = 1;
-      page.fields[0] = 10000 + static_cast<int32_t>(pick() % 4);
-      page.page_type = arabic;
-      set_page(c->store, e, "1", page);
-      c->table.push_back(&append_entry(c->store, e, 0, k + 1));
-    }
-  }
+                               const charset_state& charsets, unsigned seed, int entries) {
+  const style_params style;
+  sort_test_table fast, plain;
+  add_entries_of_keys(fast, keys, {}, charsets.tables().utf8, seed, entries);
+  add_entries_of_keys(plain, keys, {}, charsets.tables().utf8, seed, entries);
   expect_sort_as_plain(style, options, charsets.tables(), fast.table, plain.table,
                        "seed " + std::to_string(seed));
 }
@@ -167,7 +147,8 @@ TEST(Utf8Walk, SortsAsThePlainComparator) {
     if (seed % 3 == 0) swap_letter_order(charsets);
     run_options options;
     options.german_sort = seed % 2 == 0;
-    options.tuning.key_ranks = seed % 2;
+    options.tuning.sort.key_ranks = seed % 2 == 1 ? shortcut_use::always : shortcut_use::never;
+    options.tuning.sort.walk_ranks = options.tuning.sort.key_ranks;
     // With -l (seeds 3, 4, 7, 8, ...) the ranks are those of the main keys' walks.
     options.letter_order = seed % 4 >= 3 || seed % 4 == 0;
     expect_keys_sort_as_plain(walk_keys(rng, 120, seed % 4 == 0), options, charsets, seed, 400);
@@ -189,7 +170,7 @@ TEST(Utf8Walk, KeysOfOneWalkAreOrderedByTheTieBreaks) {
       run_options options;
       options.letter_order = true;
       options.german_sort = german;
-      options.tuning.key_ranks = 1;
+      options.tuning.sort.walk_ranks = shortcut_use::always;
       std::vector<std::string> keys = latin;
       keys.insert(keys.end(), russian.begin(), russian.end());
       expect_keys_sort_as_plain(keys, options, charsets, seed, 300);

@@ -1,7 +1,9 @@
 // Index order of entries: key classes, symbol and weighted comparison, the case tie-break,
 // page and encapsulator order, duplicate marks, and the sort step's transcript lines and
 // comparison counts on whole small indexes.
-#include "sort/entry_order.h"
+#include "sort/order.h"
+#include "sort/order_prefix.h"
+#include "sort/sort_entries.h"
 
 #include <gtest/gtest.h>
 

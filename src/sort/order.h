@@ -1,8 +1,28 @@
-// Index order of entries: the comparator, duplicate marks and the sort step.
+// Index order of entries: the plain comparator, with every step of its decision ladder,
+// and the duplicate marks.
+//
+// The promise every shortcut of the sort keeps. The prescribed sort (sort_table.h) makes
+// one sequence of comparisons, and each of them has one answer from the plain
+// comparator below (entry_order): its sign, and whether the two entries are
+// duplicates. A shortcut (a slot's prefix, an identity class, a rank of the whole key,
+// of the main key's walk or in the language's order, the -utf8 table walk, a sort of
+// distinct keys in pieces, the threads) may decide a comparison without the plain
+// comparator only where it gives that same sign and that same duplicate mark; where it
+// cannot be sure it decides nothing and hands the comparison on. Since every answer is
+// the same, the sort makes the same calls in the same order, so the order of the
+// entries, the marks and the comparison count all follow. Ranks stand for keys only
+// where the comparison of keys is a total order: with -l that holds because the case
+// tie-break gives one order whichever key comes first (a blank against a letter, or a
+// key's end, is decided by the bytes). sort_entries.h's plan says which shortcuts a run
+// uses; the checking build (IDXFMT_CHECK_ORDER) recomputes every answer a shortcut
+// gives with the plain comparator and stops at the first that differs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +36,31 @@
 #include "sort/utf8_walk.h"
 #include "style/style_params.h"
 
+// The checking build (-DIDXFMT_CHECK_ORDER=ON) checks every answer of a shortcut.
+#ifndef IDXFMT_CHECK_ORDER
+#define IDXFMT_CHECK_ORDER 0
+#endif
+
 namespace idxfmt {
+
+inline constexpr bool checking_order = IDXFMT_CHECK_ORDER != 0;
+
+// --lang: the plain comparator collates the keys it compares; each thread needs its own
+// key maker, which this hands out for as long as it lives.
+class language_collators {
+ public:
+  explicit language_collators(const language_order& order);
+  ~language_collators();
+  language_collators(const language_collators&) = delete;
+  language_collators& operator=(const language_collators&) = delete;
+  language_order::key_maker& for_this_thread() const;
+
+ private:
+  const language_order& order_;
+  uint64_t serial_;  // tells this set from every other the program makes
+  mutable std::mutex mutex_;
+  mutable std::vector<std::unique_ptr<language_order::key_maker>> makers_;
+};
 
 struct order_context {
   diagnostics& d;
@@ -27,12 +71,13 @@ struct order_context {
   char range_close;
   // --licr: print keys that hold letter forms are ordered by what they decode to.
   const licr_letters* licr = nullptr;
-  // --lang: keys are ordered by their ranks in the language's order (language_ranks,
-  // which the run finds before the sort).
+  // --lang: keys are ordered by the language's collation of their texts.
   const language_order* language = nullptr;
-  const language_ranking* language_ranks = nullptr;
+  // --lang: the key makers the comparator collates with; without them it makes one for
+  // each comparison.
+  const language_collators* collators = nullptr;
   // -utf8 without letter_order: the table walk that orders most keys without the
-  // general walk (set by the sort; see utf8_walk.h).
+  // general walk (set by the sort where its plan uses it; see utf8_walk.h).
   const utf8_walk_table* utf8_walk = nullptr;
 };
 
@@ -40,32 +85,21 @@ struct order_context {
 inline order_context make_order_context(diagnostics& d, const style_params& style,
                                         const run_options& options,
                                         const code_page_tables& tables) {
-  return {d,
-          tables,
-          options.german_sort,
-          options.letter_order,
-          style.range_open,
-          style.range_close,
-          options.licr,
-          options.language,
-          options.language_ranks};
+  return {d,           tables,      options.german_sort, options.letter_order,
+          style.range_open, style.range_close, options.licr, options.language};
 }
 
-// Sorts the entry table in place, with the progress line and the comparison count. The
-// sort lays its own elements over the table's storage, so that a large index never
-// holds the table and the sort's copy at once.
-void sort_entries(diagnostics& d, const style_params& style, const run_options& options,
-                  const code_page_tables& tables, record_table& table);
-
-// The comparator's order: may mark q as a duplicate. The sort counts each call and
-// ticks the progress line.
-int order_entries(order_context& ctx, index_entry* p, index_entry* q);
+// The comparator's order: may mark q as a duplicate.
+int order_entries(const order_context& ctx, index_entry* p, index_entry* q);
 // The same order without any mark: duplicate is set when p and q are duplicates, so
-// that the comparator would mark q (mark_duplicate).
+// that the comparator would mark q (mark_duplicate). The ladder: level by level the sort
+// keys, then the print keys (under --lang both by the language's collation); then the
+// pages' fields; then the encapsulators, where the ends of an explicit range keep their
+// input order and are never duplicates.
 int entry_order(const order_context& ctx, const index_entry* p, const index_entry* q,
                 bool& duplicate);
-// The keys alone (every level, sort form then print form), without --lang's ranks:
-// entry_order without the pages.
+// The keys alone (every level, sort form then print form): entry_order without the
+// pages.
 int order_keys(const order_context& ctx, const index_entry* p, const index_entry* q);
 // letter_order: entry_order for two entries whose main sort keys have the same walk
 // (rank_main_walks), which the tie-break alone orders.
@@ -78,50 +112,12 @@ inline void mark_duplicate(const index_entry* p, index_entry* q) {
   }
 }
 
-// A 64-bit prefix of a main key's place in the order: when the prefixes of two keys
-// differ, they order the two keys as compare_keys does; equal prefixes decide nothing.
-// With letter_order the prefix holds the characters the walk meets (one blank before
-// each passed over); under UTF-8 with letter_order every prefix is zero.
-class order_prefixes {
- public:
-  explicit order_prefixes(const order_context& ctx);
-  uint64_t of(std::string_view key) const {
-    return key.empty() ? 0 : of(key, key_class(key, utf8_));
-  }
-  // The same for a key whose class (key_class(key, utf8)) is known, as a record keeps
-  // that of its main key.
-  uint64_t of(std::string_view key, int32_t klass) const;
-  // The order of a non-empty key's class (key_class(key, utf8) is klass): symbols (those
-  // beginning with a digit last), numbers and letter keys, numbers last with german_sort.
-  uint64_t class_byte(std::string_view key, int32_t klass) const;
-  // --lang: the same from the key's class and its collation key.
-  uint64_t of_collated(std::string_view key, int32_t klass, std::string_view collation_key) const;
-
- private:
-  void build_utf8_ranks();
-  uint8_t utf8_rank(uint32_t place, bool& gap) const;
-  uint64_t utf8_ranks(std::string_view key) const;
-  uint64_t letter_order_ranks(std::string_view key) const;
-
-  // UTF-8: the sub-place at which the gap of a slot's unknown places begins.
-  static constexpr uint32_t utf8_gap_sub = 0x80;
-  // UTF-8: the two-byte sequences with a lead byte D0 or D1 (U+0400..U+047F).
-  static constexpr uint32_t cyrillic_fast_size = 0x200;
-
-  static uint64_t number_rest(std::string_view key);
-
-  bool german_sort_;
-  bool letter_order_;
-  bool enabled_;
-  bool utf8_;
-  const code_page_tables& tables_;
-  uint8_t rank_[256];
-  // UTF-8: the known places and gap starts in order, with their ranks (from 1), and the
-  // ranks of U+0400..U+047F by lead byte bit and second byte (0: take the general way).
-  std::vector<uint32_t> utf8_places_;
-  std::vector<uint8_t> utf8_place_ranks_;
-  uint8_t cyrillic_rank_[cyrillic_fast_size] = {};
-};
+// The checking build's check of a comparison of p and q that the named shortcut
+// answered with r and duplicate: where the plain comparator (entry_order) answers with
+// another sign or another duplicate mark, both entries and both answers are written to
+// standard error and the program stops at once.
+void check_shortcut(const order_context& ctx, const index_entry* p, const index_entry* q, int r,
+                    bool duplicate, const char* shortcut);
 
 // The text by which the comparator orders the print key of one level of e: the print
 // key itself, or under --licr and -utf8 the form print_identity reads it in, for which
@@ -138,6 +134,8 @@ int compare_keys(const order_context& ctx, std::string_view x, std::string_view 
 // where the collation keys are equal.
 int compare_collated_keys(const order_context& ctx, std::string_view x, std::string_view y,
                           std::string_view kx, std::string_view ky);
+// --lang: the same, collating x and y here.
+int collate_and_compare_keys(const order_context& ctx, std::string_view x, std::string_view y);
 // Two symbol keys: those beginning with a digit come after all others.
 int compare_symbols(const order_context& ctx, std::string_view x, std::string_view y);
 // Two texts by the weights of their case-folded bytes; with letter_order a blank is passed.
