@@ -200,10 +200,13 @@ uint64_t with_bucket(uint64_t prefix, uint32_t bucket) {
 // script without an alphabet) are grouped as without --lang, by their first letter: the
 // keys of each such letter are brought together where the first of them stands, so that
 // no letter heads two groups.
+// Each such key's group gets its place, one more than where the group's first key stood,
+// in places (by text).
 void gather_plain_groups(std::vector<text_comparator::element>& sorted,
                          const std::vector<std::string_view>& texts,
                          const std::vector<uint8_t>& letter, const std::vector<int32_t>& buckets,
-                         const language_order& order, const code_page_tables& tables) {
+                         const language_order& order, const code_page_tables& tables,
+                         std::vector<uint32_t>& places) {
   std::vector<std::pair<std::size_t, text_comparator::element>> keyed;
   // Where each heading's first key stands in the run.
   std::unordered_map<uint32_t, std::size_t> first_of_group;
@@ -232,6 +235,7 @@ void gather_plain_groups(std::vector<text_comparator::element>& sorted,
         last_first = at->second;
       }
       keyed.emplace_back(last_first, sorted[j]);
+      places[sorted[j].id] = static_cast<uint32_t>(last_first + 1);
     }
     if (!in_order) {
       std::stable_sort(keyed.begin(), keyed.end(),
@@ -250,6 +254,8 @@ struct language_ranking::texts {
   arena decoded;
   // The letter bucket of each text rank.
   std::vector<int32_t> rank_groups;
+  // The place of each text rank's group in a bucket without a heading (0 for none).
+  std::vector<uint32_t> rank_places;
 };
 
 language_ranking::~language_ranking() = default;
@@ -261,6 +267,11 @@ uint32_t language_ranking::text_rank(std::string_view text) const {
   if (shard.slots.empty()) return 0;
   const int64_t number = find_in_shard(shard, r);
   return number < 0 ? 0 : shard.ranks[static_cast<std::size_t>(number)];
+}
+
+uint32_t language_ranking::group_place(std::string_view text) const {
+  const uint32_t rank = text_rank(text);
+  return rank < texts_->rank_places.size() ? texts_->rank_places[rank] : 0;
 }
 
 int32_t language_ranking::main_key_group(std::string_view text) const {
@@ -420,10 +431,12 @@ language_ranking::language_ranking(diagnostics& d, const style_params& style,
   }
   text_comparator cmp{ctx, distinct_text, keys};
   sort_table(sorted.data(), sorted.size(), cmp);
-  gather_plain_groups(sorted, distinct_text, letter, buckets, order, tables);
+  std::vector<uint32_t> places(distinct, 0);
+  gather_plain_groups(sorted, distinct_text, letter, buckets, order, tables, places);
   std::vector<uint32_t> rank_of(distinct, 0);
   // Texts of one rank compare equal, so they share their class and their bucket.
   std::vector<int32_t> rank_groups(1, language_order::no_group);
+  std::vector<uint32_t> rank_places(1, 0);
   uint32_t rank = 0;
   for (std::size_t k = 0; k < sorted.size(); ++k) {
     if (k == 0 || cmp(sorted[k - 1], sorted[k]) != 0) {
@@ -431,10 +444,12 @@ language_ranking::language_ranking(diagnostics& d, const style_params& style,
       const uint32_t id = sorted[k].id;
       rank_groups.push_back(letter[id] != 0 && order.labelled(buckets[id]) ? buckets[id]
                                                                           : language_order::no_group);
+      rank_places.push_back(places[id]);
     }
     rank_of[sorted[k].id] = rank;
   }
   texts_->rank_groups = std::move(rank_groups);
+  texts_->rank_places = std::move(rank_places);
   for (std::size_t sh = 0; sh < shard_count; ++sh) {
     shard_texts& st = shards[sh];
     st.ranks.resize(st.first.size());

@@ -14,6 +14,7 @@
 #include "charset/language.h"
 #include "input/arena.h"
 #include "input/index_entry.h"
+#include "sort/order.h"
 #include "style/style_params.h"
 
 namespace idxfmt {
@@ -21,7 +22,7 @@ namespace idxfmt {
 // The language's order of a table's keys, found before the sort: every distinct key text
 // is collated once and ranked, and every entry's whole key (the texts of all its levels)
 // gets a rank of its own. No record is changed.
-class language_ranking {
+class language_ranking : public language_group_places {
  public:
   // Ranks the table's entries as they stand (before the sort). options.language must be
   // order, whose alphabet takes in the scripts of the keys here. Runs on the run's
@@ -47,6 +48,7 @@ class language_ranking {
   // a key in a bucket without a heading: before the letters or of a script without an
   // alphabet, or a heading the run's set cannot write).
   int32_t main_key_group(std::string_view text) const;
+  uint32_t group_place(std::string_view text) const override;
 
  private:
   struct texts;

@@ -287,7 +287,8 @@ int compare_collated_keys(const order_context& ctx, std::string_view x, std::str
 // Two letter keys by their buckets of the alphabet first, as the language's ranking
 // orders them (an alphabetic language's buckets follow its collation, so this decides
 // only where a script's alphabet was added or the buckets are not alphabetic, as in
-// Chinese); then by their collation keys.
+// Chinese), in a bucket without a heading by the places of their groups; then by their
+// collation keys.
 int collate_and_compare_keys(const order_context& ctx, std::string_view x, std::string_view y) {
   return compare_keys_with(ctx, x, y, [&](std::string_view a, std::string_view b) {
     thread_local std::string ka, kb;
@@ -302,8 +303,13 @@ int collate_and_compare_keys(const order_context& ctx, std::string_view x, std::
       bucket_a = collate(ctx, maker, a, ka);
       bucket_b = collate(ctx, maker, b, kb);
     }
-    if (bucket_a != bucket_b && key_class(a, ctx.tables.utf8) == key_class_letter) {
-      return bucket_a < bucket_b ? -1 : 1;
+    if (key_class(a, ctx.tables.utf8) == key_class_letter) {
+      if (bucket_a != bucket_b) return bucket_a < bucket_b ? -1 : 1;
+      if (ctx.group_places != nullptr) {
+        const uint32_t place_a = ctx.group_places->group_place(a);
+        const uint32_t place_b = ctx.group_places->group_place(b);
+        if (place_a != place_b) return place_a < place_b ? -1 : 1;
+      }
     }
     const int r = std::string_view(ka).compare(kb);
     if (r != 0) return r < 0 ? -1 : 1;

@@ -62,6 +62,19 @@ class language_collators {
   mutable std::vector<std::unique_ptr<language_order::key_maker>> makers_;
 };
 
+// --lang: the keys of a bucket of the alphabet without a heading of its own are grouped
+// as without --lang, and the keys of each such group stand together where the first of
+// them stands in the language's order. Where that is depends on the table's keys, so the
+// language's ranking of the table, which finds it, tells the comparator.
+class language_group_places {
+ public:
+  virtual ~language_group_places() = default;
+  // The place of the group of a letter key text in a bucket without a heading (the
+  // same for every text of the group, and different for two groups of one bucket);
+  // 0 for every other text.
+  virtual uint32_t group_place(std::string_view text) const = 0;
+};
+
 struct order_context {
   diagnostics& d;
   const code_page_tables& tables;
@@ -76,6 +89,8 @@ struct order_context {
   // --lang: the key makers the comparator collates with; without them it makes one for
   // each comparison.
   const language_collators* collators = nullptr;
+  // --lang: where the groups of the buckets without a heading stand.
+  const language_group_places* group_places = nullptr;
   // -utf8 without letter_order: the table walk that orders most keys without the
   // general walk (set by the sort where its plan uses it; see utf8_walk.h).
   const utf8_walk_table* utf8_walk = nullptr;

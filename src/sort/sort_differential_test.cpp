@@ -52,7 +52,11 @@ const std::vector<std::string> utf8_keys = {
     "résumé", "re\xCC\x81sume\xCC\x81", "resume", "Résumé", "ré sumé",
     "ёж", "е\xCC\x88ж", "еж", "Ёж", "ё ж", "ЕЖ", "жук", "Жук", "ж ук",
     "ǅemal", "ǆemal", "Ǆemal", "Džemal", "džemal", "ǈuba", "ǉuba", "Ljuba", "ǋiva", "ǌiva", "Njiva",
-    "co\xC2\xADop", "coop", "co\xE2\x80\x8Dop", "Straße", "strasse", "σοφός", "σοφόσ", "中文", "日本"};
+    "co\xC2\xADop", "coop", "co\xE2\x80\x8Dop", "Straße", "strasse", "σοφός", "σοφόσ", "中文", "日本",
+    // Han keys in a bucket without a heading of its own (under --lang=cs), whose groups
+    // of first characters the language's order would interleave (a blank passed first
+    // under -l).
+    "在其中展开", " 在 时进行", "在 x", "中 文", "中a", " 中b", "ꀀa", "ꀀ b"};
 
 // Print forms of Cyrillic letters for --licr (in place of the letters themselves).
 const std::vector<std::string> licr_prints = {"\\cyra", "{\\cyra}", "\\CYRA", "\\IeC {\\cyra }",

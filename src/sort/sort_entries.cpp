@@ -649,6 +649,7 @@ void sort_entries(diagnostics& d, const style_params& style, const run_options& 
   if (ctx.language != nullptr) {
     collators = std::make_unique<language_collators>(*ctx.language);
     ctx.collators = collators.get();
+    ctx.group_places = language_ranks;
   }
   const sort_plan plan = plan_sort(ctx, options, table, language_ranks);
   std::unique_ptr<utf8_walk_table> walk;
