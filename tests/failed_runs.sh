@@ -325,25 +325,32 @@ scenario_no_room() {
   printf '.\n..\ndoc.ind\n' | expect_file "$work/listing"
 }
 
+# lock_folder: makes $dir/locked, holding what is in it so far, a folder that the runs
+# cannot write (as nobody when this runs as root: root passes every permission test)
+# and sets as_user to the command that makes a run so; false where that cannot be done.
+lock_folder() {
+  as_user=()
+  if [ "$(id -u)" = 0 ]; then
+    if ! command -v setpriv > /dev/null; then
+      echo "note [$scenario]: run as root without setpriv; skipped"
+      return 1
+    fi
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 755 "$work" "$dir"
+    chown -R 65534:65534 "$dir/locked"
+  fi
+  chmod 555 "$dir/locked"
+}
+
 # ---- A folder that refuses new files: an existing, writable index written in place. ----
 scenario_locked_folder() {
   begin locked_folder
   local -a as_user=()
   local inode
-  if [ "$(id -u)" = 0 ]; then
-    # Root passes every permission test: the runs are made as nobody.
-    if ! command -v setpriv > /dev/null; then
-      echo "note [$scenario]: run as root without setpriv; skipped"
-      return
-    fi
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    chmod 755 "$work"
-  fi
   mkdir "$dir/locked"
   printf '%s' "$new_entry" > "$dir/locked/doc.idx"
   printf '%s' "$old_index" > "$dir/locked/doc.ind"
-  [ ${#as_user[@]} -gt 0 ] && chown -R 65534:65534 "$dir/locked"
-  chmod 555 "$dir/locked"
+  lock_folder || return
   inode=$(stat -c %i "$dir/locked/doc.ind")
   (cd "$dir/locked" && exec "${as_user[@]}" "$prog" -q -t /dev/null doc < /dev/null > "$work/out" 2> "$work/err")
   status=$?
@@ -357,6 +364,162 @@ scenario_locked_folder() {
   printf "Can't create output index file new.ind.\n%s\n" "$usage" | expect_file "$work/err"
   [ -e "$dir/locked/new.ind" ] && fail "new.ind was created"
   chmod 755 "$dir/locked"
+}
+
+# ---- Written in place, the old index stays whole until the new one is written. ----
+scenario_in_place_kept() {
+  begin in_place_kept
+  local -a as_user=()
+  local long_old pid waited
+  # An old index longer than the new one: what is left of it past the new end goes.
+  long_old=$old_index$(repeat 5000 x)
+  mkdir "$dir/locked"
+  printf '%s' "$new_entry" > "$dir/locked/doc.idx"
+  printf '%s' "$long_old" > "$dir/locked/doc.ind"
+  entries 2000000 > "$dir/big.idx"
+  lock_folder || return
+  (cd "$dir/locked" && exec "${as_user[@]}" "$prog" -q -t /dev/null doc < /dev/null > "$work/out" 2> "$work/err")
+  status=$?
+  expect_status 0
+  printf '%s' "$new_index" | expect_file "$dir/locked/doc.ind"
+
+  # Stopped by a memory limit while it reads: the run fails before the index is written.
+  printf '%s' "$long_old" > "$dir/locked/doc.ind"
+  if (ulimit -v 100000 && "$prog" --version) > /dev/null 2>&1; then
+    (cd "$dir/locked" && ulimit -v 100000 &&
+      exec "${as_user[@]}" "$prog" -q -t /dev/null -o doc.ind ../big.idx < /dev/null > "$work/out" 2> "$work/err")
+    status=$?
+    expect_status 1
+    printf 'Not enough core...abort.\n%s\n' "$usage" | expect_file "$work/err"
+    printf '%s' "$long_old" | expect_file "$dir/locked/doc.ind"
+  else
+    echo "note [$scenario]: the program does not start under a memory limit here (a sanitizer build); that stop is not tested"
+  fi
+
+  # Stopped by SIGINT once it has the index open and waits for its input.
+  rm -f "$dir/stdin.fifo"
+  mkfifo "$dir/stdin.fifo"
+  (cd "$dir/locked" && exec "${as_user[@]}" "$prog" -q -t /dev/null -o doc.ind < ../stdin.fifo > "$work/out" 2> "$work/err") &
+  pid=$!
+  exec 3> "$dir/stdin.fifo"
+  waited=0
+  while ! ls -l "/proc/$pid/fd" 2> /dev/null | grep -q '/locked/doc\.ind$' && [ "$waited" -lt 3000 ]; do
+    sleep 0.01
+    waited=$((waited + 1))
+  done
+  [ "$waited" -lt 3000 ] || fail "the run never opened doc.ind"
+  kill -INT "$pid"
+  wait "$pid"
+  status=$?
+  exec 3>&-
+  expect_status 130
+  printf '%s' "$long_old" | expect_file "$dir/locked/doc.ind"
+  chmod 755 "$dir/locked"
+}
+
+# ---- A pipe without a reader: a write error, never a stop that leaves a file behind. ----
+scenario_closed_pipe() {
+  begin closed_pipe
+  # Every entry rejected, so the transcript on standard error is long; its reader goes
+  # after three lines. The index is still written whole and put in place.
+  awk 'BEGIN { for (j = 0; j < 100000; j++) printf "\\indexentry{k%d}{x%d}\n", j, j }' > "$dir/rej.idx"
+  put_old_index rej.ind
+  (cd "$dir" && "$prog" -o rej.ind < rej.idx 2>&1 | head -n 3 > "$work/out"; exit "${PIPESTATUS[0]}")
+  status=$?
+  expect_status 0
+  [ "$(wc -l < "$work/out")" = 3 ] || fail "head did not get its three lines"
+  : | expect_file "$dir/rej.ind"
+  expect_no_leftover
+  # The index on standard output, whose reader goes after one line: status 1, the
+  # message, and with -q its reason in the transcript.
+  entries 100000 > "$dir/doc.idx"
+  (cd "$dir" && "$prog" -q -t doc.ilg < doc.idx 2> "$work/err" | head -n 1 > "$work/out"; exit "${PIPESTATUS[0]}")
+  status=$?
+  expect_status 1
+  printf "Can't write output index file stdout.\n%s\n" "$usage" | expect_file "$work/err"
+  [ "$(tail -n 2 "$dir/doc.ilg")" = "Can't write output index file stdout."$'\n'"Hint: stdout: Broken pipe." ] ||
+    fail "the transcript ends with: $(tail -n 2 "$dir/doc.ilg")"
+}
+
+# ---- Closed standard streams: nothing the run opens takes their place. ----
+scenario_closed_streams() {
+  begin closed_streams
+  printf '%s' "$new_entry" > "$dir/doc.idx"
+  # The index for a closed standard output cannot be written; the transcript is clean.
+  (cd "$dir" && exec "$prog" -q -t t.ilg < doc.idx >&- 2> "$work/err")
+  status=$?
+  expect_status 1
+  printf "Can't write output index file stdout.\n%s\n" "$usage" | expect_file "$work/err"
+  {
+    printf 'This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\n'
+    printf 'Scanning input file stdin....done (1 entries accepted, 0 rejected).\n'
+    printf 'Sorting entries...done (0 comparisons).\n'
+    printf 'Generating output file stdout....done (5 lines written, 0 warnings).\n'
+    printf 'Output written in stdout.\n'
+    printf 'Transcript written in t.ilg.\n'
+    printf "Can't write output index file stdout.\n"
+    printf 'Hint: stdout: Bad file descriptor.\n'
+  } | expect_file "$dir/t.ilg"
+  # Closed standard input reads as empty; closed standard error takes nothing either.
+  (cd "$dir" && exec "$prog" -q -t t.ilg doc <&- > "$work/out" 2>&-)
+  status=$?
+  expect_status 0
+  printf '%s' "$new_index" | expect_file "$dir/doc.ind"
+  grep -q theindex "$dir/t.ilg" && fail "the index went into the transcript"
+  (cd "$dir" && exec "$prog" -q -i -t t.ilg <&- > "$work/out" 2>&-)
+  status=$?
+  expect_status 0
+  grep -q 'Nothing written in stdout\.' "$dir/t.ilg" || fail "closed standard input was not read as empty"
+}
+
+# ---- The transcript records the run up to a stop from outside or an input cut short. ----
+scenario_transcript_on_stop() {
+  begin transcript_on_stop
+  local n head waited
+  n=$(scaled 2000000)
+  entries "$n" > "$dir/doc.idx"
+  head=$'This is idxfmt, portable version 2.12/cyrillic-alt [19-Jul-2002].\nScanning input file doc.idx'
+  # SIGTERM once the new index is being made: the transcript holds the banner and the
+  # scan's line, as standard error does.
+  stop_while_writing TERM '.doc.ind.*' -t doc.ilg doc
+  expect_status 143
+  [ "$(head -c ${#head} "$dir/doc.ilg")" = "$head" ] || fail "the transcript after SIGTERM begins: $(head -c 100 "$dir/doc.ilg")"
+  expect_no_leftover
+  # Without -q standard error has the same lines up to the stop.
+  (cd "$dir" && exec "$prog" doc < /dev/null > "$work/out" 2> "$work/err") &
+  local pid=$!
+  wait_for_new_file '.doc.ind.*'
+  kill -TERM "$pid"
+  wait "$pid" 2> /dev/null
+  status=$?
+  expect_status 143
+  cmp -s "$work/err" "$dir/doc.ilg" || fail "standard error and the transcript differ after SIGTERM"
+  [ "$(head -c ${#head} "$work/err")" = "$head" ] || fail "standard error after SIGTERM begins: $(head -c 100 "$work/err")"
+
+  # An input cut short while it is read: the transcript and standard error hold the
+  # banner and the scan so far; the message and the usage line follow on standard error.
+  entries 2000000 > "$dir/doc.idx"
+  (cd "$dir" && exec "$prog" --threads=1 doc < /dev/null > "$work/out" 2> "$work/err") &
+  pid=$!
+  waited=0
+  while ! ls -l "/proc/$pid/fd" 2> /dev/null | grep -q '/doc\.ilg$' && [ "$waited" -lt 3000 ]; do
+    sleep 0.01
+    waited=$((waited + 1))
+  done
+  truncate -s 100000 "$dir/doc.idx"
+  wait "$pid"
+  status=$?
+  if [ "$status" = 0 ]; then
+    echo "note [$scenario]: the run read the whole input before it was cut; the cut is not tested"
+    return
+  fi
+  expect_status 1
+  [ "$(head -c ${#head} "$dir/doc.ilg")" = "$head" ] || fail "the transcript after the cut begins: $(head -c 100 "$dir/doc.ilg")"
+  [ "$(head -c ${#head} "$work/err")" = "$head" ] || fail "standard error after the cut begins: $(head -c 100 "$work/err")"
+  # The message follows the scan's dots, as a fatal stop's message does.
+  [ "$(tail -n 1 "$work/err")" = "$usage" ] && tail -n 2 "$work/err" | head -n 1 |
+    grep -q '\.Input index file doc\.idx was truncated while it was read\.$' ||
+    fail "standard error ends with: $(tail -n 2 "$work/err")"
 }
 
 # ---- Standard input and links count when the run decides what it may overwrite. ----
@@ -464,8 +627,8 @@ scenario_quit_and_size_limit() {
   printf "Can't write output index file doc.ind.\n%s\n" "$usage" | expect_file "$work/err"
   printf '%s' "$old_index" | expect_file "$dir/doc.ind"
   expect_no_leftover
-  [ "$(tail -n 1 "$dir/doc.ilg")" = "Can't write output index file doc.ind." ] ||
-    fail "the transcript ends with: $(tail -n 1 "$dir/doc.ilg")"
+  [ "$(tail -n 2 "$dir/doc.ilg")" = "Can't write output index file doc.ind."$'\n'"Hint: doc.ind: File too large." ] ||
+    fail "the transcript ends with: $(tail -n 2 "$dir/doc.ilg")"
 }
 
 # ---- An index that cannot be put in place: the transcript ends with the failure. ----
@@ -488,7 +651,8 @@ scenario_rename_fails() {
     printf 'Output written in doc.ind.\n'
     printf 'Transcript written in doc.ilg.\n'
     printf "Can't write output index file doc.ind.\n"
+    printf 'Hint: doc.ind: Is a directory.\n'
   } | expect_file "$dir/doc.ilg"
 }
 
-run_scenarios "fatal_stop stopped full_disk targets long_name no_room locked_folder standard_input temporary_mode quit_and_size_limit rename_fails" "$@"
+run_scenarios "fatal_stop stopped full_disk targets long_name no_room locked_folder in_place_kept closed_pipe closed_streams transcript_on_stop standard_input temporary_mode quit_and_size_limit rename_fails" "$@"

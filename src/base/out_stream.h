@@ -2,6 +2,8 @@
 // Write errors are remembered, not thrown; the run decides what a failed close means.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,14 +24,27 @@ class out_stream {
   // for a file that is made lasting when it is complete: that then waits for less.
   void set_early_write_back(bool on) { early_write_back_ = on; }
 
+  // Keeps what is buffered where a stop's signal handler can write it out
+  // (write_kept_on_stop): the buffer then never moves, and how much of it is filled is
+  // published after every write. Flushes fall where they would fall otherwise. A stream
+  // in memory is not kept; at most four streams are kept at once.
+  void keep_for_stop();
+  // Writes what every kept stream holds buffered to its descriptor. Safe in a signal
+  // handler: it only loads what was published and writes.
+  static void write_kept_on_stop();
+
   void write(std::string_view text) {
+    if (kept_) {
+      write_kept(text);
+      return;
+    }
     buffer_.append(text);
     if (fd_ >= 0 && (unbuffered_ || buffer_.size() >= flush_size)) flush();
   }
   // The same as write(text.substr(0, split)) and then write(text.substr(split)), flushes
   // included: in one piece where no flush can fall between the two.
   void write_split(std::string_view text, std::size_t split) {
-    if (fd_ >= 0 && (unbuffered_ || buffer_.size() + split >= flush_size)) {
+    if (kept_ || (fd_ >= 0 && (unbuffered_ || buffer_.size() + split >= flush_size))) {
       write(text.substr(0, split));
       write(text.substr(split));
       return;
@@ -37,6 +52,10 @@ class out_stream {
     write(text);
   }
   void put(char c) {
+    if (kept_) {
+      write_kept(std::string_view(&c, 1));
+      return;
+    }
     buffer_.push_back(c);
     if (fd_ >= 0 && (unbuffered_ || buffer_.size() >= flush_size)) flush();
   }
@@ -62,6 +81,8 @@ class out_stream {
  private:
   static constexpr std::size_t flush_size = 1 << 16;
   void write_to_fd(std::string_view text);
+  void write_kept(std::string_view text);
+  void stop_keeping();
   std::string buffer_;
   int fd_ = -1;
   bool own_fd_ = false;
@@ -71,6 +92,11 @@ class out_stream {
   bool early_write_back_ = false;
   std::size_t written_ = 0;       // bytes written to the descriptor
   std::size_t written_back_ = 0;  // of those, the ones the system was asked to write back
+  // What a stop's handler reads of a kept stream.
+  bool kept_ = false;
+  std::atomic<int> kept_fd_{-1};
+  std::atomic<const char*> kept_data_{nullptr};
+  std::atomic<std::size_t> kept_size_{0};
 };
 
 }  // namespace idxfmt

@@ -84,6 +84,68 @@ TEST(OutStream, WriteSplitFlushesAsTwoWrites) {
   ::rmdir(dir_template);
 }
 
+std::string read_file(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  std::string bytes;
+  if (in == nullptr) return bytes;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.append(chunk, n);
+  std::fclose(in);
+  return bytes;
+}
+
+// A stream kept for a stop flushes where any other stream does: with another stream on
+// the same file, the bytes come out in the same order, also around writes longer than
+// its buffer and single characters. What a stop writes out is exactly what it holds
+// buffered, and a closed stream is no longer written.
+TEST(OutStream, KeptForStop) {
+  char dir_template[] = "/tmp/idxfmt-out-stream.XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string path = std::string(dir_template) + "/shared";
+  auto run = [&path](bool kept) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    out_stream transcript, other;
+    transcript.attach_fd(fd, true);
+    other.attach_fd(::dup(fd), true);
+    if (kept) transcript.keep_for_stop();
+    for (std::size_t size : {10, 65000, 600, 300000, 1, 70000, 65535, 131072, 5}) {
+      transcript.write(std::string(size, static_cast<char>('a' + size % 26)));
+      transcript.put('|');
+      transcript.write_split("split|here", 6);
+      other.write("<" + std::to_string(size) + ">");
+      other.flush();
+    }
+    transcript.close();
+    other.close();
+    return read_file(path);
+  };
+  const std::string plain = run(false);
+  EXPECT_TRUE(run(true) == plain);
+
+  const std::string stopped = std::string(dir_template) + "/stopped";
+  {
+    out_stream kept, closed;
+    kept.attach_fd(::open(stopped.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), true);
+    closed.attach_fd(::open("/dev/full", O_WRONLY), true);
+    kept.keep_for_stop();
+    closed.keep_for_stop();
+    closed.write("never written");
+    closed.close();
+    kept.write(std::string(70000, 'x'));  // flushed
+    kept.write("buffered ");
+    kept.put('1');
+    out_stream::write_kept_on_stop();
+    EXPECT_EQ(read_file(stopped), std::string(70000, 'x') + "buffered 1");
+    kept.write("!");
+    kept.close();
+    out_stream::write_kept_on_stop();
+  }
+  EXPECT_EQ(read_file(stopped), std::string(70000, 'x') + "buffered 1buffered 1!");
+  std::remove(path.c_str());
+  std::remove(stopped.c_str());
+  ::rmdir(dir_template);
+}
+
 // Early write-back only asks the system to start writing: a file, a pipe or a device
 // written through it receives every byte as written.
 TEST(OutStream, EarlyWriteBackKeepsEveryByte) {

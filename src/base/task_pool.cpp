@@ -5,13 +5,25 @@
 #include <algorithm>
 #include <system_error>
 
+#include <pthread.h>
+
 #if defined(__linux__)
 #include <sched.h>
 #endif
 
 namespace idxfmt {
 
+outside_signals_blocked::outside_signals_blocked() {
+  sigset_t outside;
+  sigfillset(&outside);
+  for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&outside, fault);
+  ::pthread_sigmask(SIG_BLOCK, &outside, &saved_);
+}
+
+outside_signals_blocked::~outside_signals_blocked() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
 task_pool::task_pool(int threads) {
+  outside_signals_blocked stops_left_to_this_thread;
   for (int k = 1; k < threads; ++k) {
     try {
       workers_.emplace_back([this] { work(); });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -15,6 +16,20 @@
 #include "base/options.h"
 
 namespace idxfmt {
+
+// Blocks the signals that come from outside (all but those a fault raises) while alive:
+// a thread started meanwhile keeps them blocked, so that a stop is handled by the
+// thread that writes the transcript and never while it empties a buffer.
+class outside_signals_blocked {
+ public:
+  outside_signals_blocked();
+  ~outside_signals_blocked();
+  outside_signals_blocked(const outside_signals_blocked&) = delete;
+  outside_signals_blocked& operator=(const outside_signals_blocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 class task_pool {
  public:

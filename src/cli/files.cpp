@@ -299,6 +299,11 @@ bool output_file::open(const std::string& path) {
     // the old file untouched.
     const bool folder_refuses = error == EACCES || error == EPERM || error == EROFS;
     if (!folder_refuses || !target) return false;
+    // Opened without truncation: the old bytes stay whole until the index is written
+    // over them from the start, and commit() cuts the file to what was written.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    in_place_ = fd_ >= 0;
+    return in_place_;
   }
   fd_ = create_output_file(path);
   return fd_ >= 0;
@@ -307,7 +312,14 @@ bool output_file::open(const std::string& path) {
 bool output_file::commit() {
   if (fd_ < 0) return false;
   if (temporary_.empty()) {
-    bool ok = ::close(fd_) == 0;
+    bool ok = true;
+    if (in_place_) {
+      // The old index may have been longer than the new one: its tail goes.
+      const off_t written = ::lseek(fd_, 0, SEEK_CUR);
+      ok = written >= 0 && ::ftruncate(fd_, written) == 0 && ::fsync(fd_) == 0;
+      in_place_ = false;
+    }
+    ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
     return ok;
   }
@@ -347,6 +359,7 @@ bool output_file::commit() {
 void output_file::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  in_place_ = false;
   if (!temporary_.empty()) {
     stop_signals_blocked blocked;
     ::unlink(temporary_.c_str());

@@ -79,9 +79,12 @@ int create_output_file(const std::string& path);
 // the mode the umask leaves) just before the rename. Anything else (a device such as
 // /dev/null, a FIFO, a system name for an open stream such as /dev/stdout) is written
 // directly. So is an existing, writable file in a directory that refuses new files
-// (no write permission, a read-only mount): the file itself is then truncated at
-// once, as a plain open would. Any other failure to make the new file (no space, no
-// inodes) fails the open and leaves the old file untouched.
+// (no write permission, a read-only mount): the index is then written over the old
+// bytes from the start and commit() cuts the file to its length, so that a run that
+// stops before it writes the index leaves the old file whole (one that stops while it
+// writes leaves the new index's beginning and the rest of the old one). Any other
+// failure to make the new file (no space, no inodes) fails the open and leaves the old
+// file untouched.
 class output_file {
  public:
   output_file() = default;
@@ -105,6 +108,7 @@ class output_file {
   std::string path_;
   std::string temporary_;
   int fd_ = -1;
+  bool in_place_ = false;  // an existing file written over, cut to length by commit()
   // What commit() gives the new file: the old one's mode (or the umask's), and its
   // owner and group when there was an old file.
   mode_t mode_ = 0;

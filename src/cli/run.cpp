@@ -32,6 +32,7 @@ void open_transcript(run& r) {
   }
   r.transcript_file = std::make_unique<out_stream>();
   r.transcript_file->attach_fd(fd, true);
+  r.transcript_file->keep_for_stop();
   r.diag.transcript = r.transcript_file.get();
 }
 
@@ -216,14 +217,17 @@ void standard_input_steps(run& r, bool files_named) {
 // Stops for an output index that could not be written or put in place after the
 // transcript said where it was written: a transcript in a file of its own gets the
 // message as its last line too, so that it does not end on a success the run did not
-// have. err is the system's reason, for the hint after the message.
+// have. err is the system's reason, for the hint after the message: on standard error,
+// or with -q (which keeps it from there) in the transcript.
 [[noreturn]] void output_not_written(run& r, int err) {
   const std::string message = format("Can't write output index file %s.\n", r.cmd.output_name);
+  const std::string hint = reason_hint(r.cmd.output_name, err);
   if (r.transcript_file && !r.transcript_file->shares_file_with(r.io.std_err)) {
     r.transcript_file->write(message);
+    if (!r.diag.verbose) r.transcript_file->write(hint);
     r.transcript_file->close();
   }
-  throw fatal_error(message, reason_hint(r.cmd.output_name, err));
+  throw fatal_error(message, hint);
 }
 
 // Puts the output index in place (a write error stops the run and leaves the old index

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "base/out_stream.h"
+
 namespace idxfmt {
 
 namespace {
@@ -58,6 +60,8 @@ void remove_unfinished_output() {
 
 void on_outside_stop(int sig) {
   remove_unfinished_output();
+  // The transcript and standard error record the run up to the stop.
+  out_stream::write_kept_on_stop();
   // Ends the process by the same signal, so that the caller sees why it stopped.
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -68,6 +72,7 @@ void on_bus_error(int sig, siginfo_t* info, void*) {
   const char* at = static_cast<const char*>(info->si_addr);
   if (start != nullptr && at >= start && at < start + mapped_size.load()) {
     remove_unfinished_output();
+    out_stream::write_kept_on_stop();
     write_text(mapped_message.load());
     write_text(stop_usage.load());
     ::_exit(1);
@@ -94,6 +99,10 @@ void install_stop_handlers() {
   // A file that reaches the size limit fails its write (EFBIG) instead of ending the
   // process, so that the run reports the write error and removes its unfinished file.
   ::signal(SIGXFSZ, SIG_IGN);
+  // So does a write to a pipe whose reader has gone (EPIPE): standard output read by
+  // `head`, say, fails as a full disk does, and the run's own stop path removes the
+  // unfinished index and says why. Standard error going alone costs only the messages.
+  ::signal(SIGPIPE, SIG_IGN);
   struct sigaction bus {};
   bus.sa_sigaction = on_bus_error;
   bus.sa_flags = SA_SIGINFO;

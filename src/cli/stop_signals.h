@@ -4,8 +4,11 @@
 // input file cut short while it is mapped (SIGBUS inside the mapping) removes the
 // unfinished output, says which file it was, and ends the run with status 1. The file
 // size limit's signal (SIGXFSZ) is ignored: the write past the limit fails, and the run
-// stops as on a full disk. Everything the handlers use is prepared beforehand, so they
-// only write, remove a file and exit.
+// stops as on a full disk; so is SIGPIPE, so that a write to a pipe without a reader
+// fails (EPIPE) and the run stops as on a full disk too. Before the process ends by a
+// stop, what the transcript and standard error hold buffered is written out (the
+// streams kept for a stop). Everything the handlers use is prepared beforehand, so
+// they only write, remove a file and exit.
 #pragma once
 
 #include <csignal>

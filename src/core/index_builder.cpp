@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "base/task_pool.h"
 #include "charset/language_tags.h"
 #include "charset/utf8.h"
 #include "input/reading_hint.h"
@@ -61,6 +62,7 @@ void index_builder::scan(std::string_view bytes, std::string_view name, scan_rel
     // scanned yet then reads those bytes from the file again).
     std::thread survey;
     try {
+      outside_signals_blocked stops_left_to_this_thread;
       survey = std::thread([&progress, &bytes] {
         constexpr std::size_t step = std::size_t{4} << 20;
         for (std::size_t at = 0; at < bytes.size();) {
