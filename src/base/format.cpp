@@ -37,6 +37,38 @@ char* put_decimal(char* at, int64_t n) {
 }
 
 
+namespace {
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+void append_printable(std::string& out, std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!is_control(byte)) {
+      out.push_back(c);
+      continue;
+    }
+    out.push_back('^');
+    out.push_back(byte == 0x7F ? '?' : static_cast<char>(byte + 0x40));
+  }
+}
+
+}  // namespace
+
+bool has_control_characters(std::string_view text) {
+  for (char c : text) {
+    if (is_control(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+std::string printable_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_printable(out, text);
+  return out;
+}
+
 std::string format_message(std::string_view fmt, const format_arg* args, std::size_t count) {
   std::string out;
   out.reserve(fmt.size() + 32);
@@ -67,6 +99,9 @@ std::string format_message(std::string_view fmt, const format_arg* args, std::si
     switch (a.kind) {
       case format_arg::text:
         out.append(a.s);
+        break;
+      case format_arg::escaped_text:
+        append_printable(out, a.s);
         break;
       case format_arg::byte:
         out.push_back(a.c);

@@ -10,8 +10,22 @@
 
 namespace idxfmt {
 
+// A name or a piece of input echoed in a message, for %s: its control characters (C0
+// and DEL) are written as ^X (^[ for ESC, ^J for a line end, ^? for DEL), so that a
+// name can neither forge a line nor drive the terminal. Other bytes, printable UTF-8
+// and 8-bit text included, are copied as they are.
+struct printable {
+  explicit printable(std::string_view t) : text(t) {}
+  std::string_view text;
+};
+
+// The same as a string: text with its control characters written as ^X.
+std::string printable_text(std::string_view text);
+// True when text holds a control character that printable would write as ^X.
+bool has_control_characters(std::string_view text);
+
 struct format_arg {
-  enum kind_t { text, integer, byte } kind;
+  enum kind_t { text, integer, byte, escaped_text } kind;
   std::string_view s;
   long long i = 0;
   char c = 0;
@@ -19,6 +33,7 @@ struct format_arg {
   format_arg(std::string_view v) : kind(text), s(v) {}
   format_arg(const std::string& v) : kind(text), s(v) {}
   format_arg(const char* v) : kind(text), s(v) {}
+  format_arg(printable v) : kind(escaped_text), s(v.text) {}
   format_arg(char v) : kind(byte), c(v) {}
   template <class T, class = std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, char> &&
                                               !std::is_same_v<T, bool>>>

@@ -28,6 +28,32 @@ TEST(Format, ConversionsAndPlainText) {
   EXPECT_EQ(format("<%s>", std::string_view("a\0\xFF", 3)), std::string("<a\0\xFF>", 5));
 }
 
+// Names and echoed input under printable: every C0 byte and DEL as ^X, everything else
+// (printable ASCII, UTF-8, 8-bit code page text, a caret) as it is.
+TEST(Format, PrintableEscapesControlCharacters) {
+  struct row {
+    std::string_view text;
+    std::string_view shown;
+  };
+  const row rows[] = {
+      {"doc.idx", "doc.idx"},
+      {"", ""},
+      {"evil\x1B[2J", "evil^[[2J"},
+      {"a\nHint: forged", "a^JHint: forged"},
+      {"\x1B]0;title\x07", "^[]0;title^G"},
+      {std::string_view("\0\x01\x1F\x7F", 4), "^@^A^_^?"},
+      {"tab\there\r", "tab^Ihere^M"},
+      {"\xD0\xB4\xD0\xBE\xD0\xBA", "\xD0\xB4\xD0\xBE\xD0\xBA"},  // UTF-8
+      {"\xE4\xEE\xEA\x80\x9B\xFF", "\xE4\xEE\xEA\x80\x9B\xFF"},  // 8-bit text
+      {"^[ and ~", "^[ and ~"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(format("<%s>", printable(r.text)), "<" + std::string(r.shown) + ">") << r.shown;
+    EXPECT_EQ(printable_text(r.text), r.shown);
+    EXPECT_EQ(has_control_characters(r.text), r.text != r.shown) << r.shown;
+  }
+}
+
 TEST(Format, EdgesOfTheFormatText) {
   EXPECT_EQ(format("100%%"), "100%");
   EXPECT_EQ(format("%%%d%%", 5), "%5%");

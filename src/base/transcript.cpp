@@ -25,16 +25,16 @@ static void end_open_line(diagnostics& d) {
 void index_error(diagnostics& d, std::string_view input_file, int64_t input_line,
                  std::string_view message) {
   end_open_line(d);
-  transcript_write(d, format("!! Input index error (file = %s, line = %d):\n   -- %s", input_file,
-                             input_line, message));
+  transcript_write(d, format("!! Input index error (file = %s, line = %d):\n   -- %s",
+                             printable(input_file), input_line, message));
   ++d.counters.file_rejected;
 }
 
 void style_error(diagnostics& d, std::string_view style_file, int64_t style_line,
                  std::string_view message) {
   end_open_line(d);
-  transcript_write(d, format("** Input style error (file = %s, line = %d):\n   -- %s", style_file,
-                             style_line, message));
+  transcript_write(d, format("** Input style error (file = %s, line = %d):\n   -- %s",
+                             printable(style_file), style_line, message));
   count_up(d.counters.style_errors);
 }
 
@@ -52,6 +52,12 @@ char* put_text(char* at, std::string_view text) {
 void output_warning(diagnostics& d, std::string_view input_file, int64_t input_line,
                     std::string_view message) {
   end_open_line(d);
+  // Names with control characters are written as every message writes them.
+  std::string shown_input;
+  std::string shown_output;
+  if (has_control_characters(input_file)) input_file = shown_input = printable_text(input_file);
+  std::string_view output_name = d.output_name;
+  if (has_control_characters(output_name)) output_name = shown_output = printable_text(output_name);
   // An index with many range mistakes writes a warning for a good share of its
   // entries: the text is put together in one buffer (on the stack when it fits) and
   // written in one piece.
@@ -61,7 +67,7 @@ void output_warning(diagnostics& d, std::string_view input_file, int64_t input_l
   constexpr std::string_view message_head = "):\n   -- ";
   constexpr std::size_t number_room = std::numeric_limits<int64_t>::digits10 + 2;
   const std::size_t room = input_head.size() + input_file.size() + 2 * line_head.size() +
-                           2 * number_room + output_head.size() + d.output_name.size() +
+                           2 * number_room + output_head.size() + output_name.size() +
                            message_head.size() + message.size();
   char small[512];
   std::string large;
@@ -75,7 +81,7 @@ void output_warning(diagnostics& d, std::string_view input_file, int64_t input_l
   at = put_text(at, line_head);
   at = put_decimal(at, input_line);
   at = put_text(at, output_head);
-  at = put_text(at, d.output_name);
+  at = put_text(at, output_name);
   at = put_text(at, line_head);
   at = put_decimal(at, d.counters.output_lines + 1);
   at = put_text(at, message_head);

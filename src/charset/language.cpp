@@ -3,6 +3,9 @@
 #include "charset/language.h"
 
 #include <unicode/alphaindex.h>
+#include <unicode/coll.h>
+#include <unicode/sortkey.h>
+#include <unicode/utypes.h>
 #include <unicode/locid.h>
 #include <unicode/tblcoll.h>
 #include <unicode/ucnv.h>
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "base/fatal.h"
 #include "charset/language_tags.h"
@@ -42,6 +46,15 @@ std::string_view primary_part(std::string_view key) {
   return end == std::string_view::npos ? key : key.substr(0, end);
 }
 
+}  // namespace
+
+void stop_for_icu_error(int status, std::string_view what) {
+  if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+  fatal_stop("ICU could not %s (%s).\n", what, u_errorName(static_cast<UErrorCode>(status)));
+}
+
+namespace {
+
 // The collation key of a UTF-16 text, with its terminating zero byte.
 void append_collation_key(const UCollator* c, const char16_t* text, std::size_t length,
                           std::string& out) {
@@ -53,10 +66,15 @@ void append_collation_key(const UCollator* c, const char16_t* text, std::size_t 
                                       reinterpret_cast<uint8_t*>(out.data() + at),
                                       static_cast<int32_t>(room));
     if (n <= 0) {
-      // Only when the collator cannot work at all: an empty key, ordered first.
-      out.resize(at);
-      out.push_back('\0');
-      return;
+      // The collator could not work (a key has at least its terminating byte). An empty
+      // key would be ordered first, silently: the run stops instead, with ICU's reason,
+      // which the same key made through the class interface gives.
+      UErrorCode status = U_ZERO_ERROR;
+      icu::CollationKey key;
+      icu::Collator::fromUCollator(c)->getCollationKey(
+          icu::UnicodeString(false, uchars(text), static_cast<int32_t>(length)), key, status);
+      // No reason given: most likely memory that was short for a moment.
+      stop_for_icu_error(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR, "make a collation key");
     }
     if (static_cast<std::size_t>(n) <= room) {
       out.resize(at + static_cast<std::size_t>(n));
@@ -238,7 +256,7 @@ language_order::language_order(std::string_view tag) : tag_(tag) {
   uloc_forLanguageTag(tag_text.c_str(), id, sizeof id, &parsed, &status);
   if (tag.empty() || U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING ||
       parsed != static_cast<int32_t>(tag.size())) {
-    fatal_stop_hinted(language_tag_hint(tag_text), "Malformed language tag %s.\n", tag_text);
+    fatal_stop_hinted(language_tag_hint(tag_text), "Malformed language tag %s.\n", printable(tag_text));
   }
   locale_id_ = id;
   char language[ULOC_LANG_CAPACITY] = {};
@@ -251,7 +269,7 @@ language_order::language_order(std::string_view tag) : tag_(tag) {
   // Closed again if the tag turns out unusable.
   std::unique_ptr<UCollator, void (*)(UCollator*)> collator(ucol_open(id, &status), ucol_close);
   if (U_FAILURE(status) || collator == nullptr) {
-    fatal_stop_hinted(language_tag_hint(tag_text), "Unknown language tag %s.\n", tag_text);
+    fatal_stop_hinted(language_tag_hint(tag_text), "Unknown language tag %s.\n", printable(tag_text));
   }
   // The language whose collation data the collator found, as a base name; root for
   // none of its own.
@@ -282,7 +300,7 @@ language_order::language_order(std::string_view tag) : tag_(tag) {
     // by the common Unicode order, which is its dictionaries' order; a tag that names
     // no language is refused.
     if (!language_has_name(language)) {
-      fatal_stop_hinted(language_tag_hint(tag_text), "Unknown language tag %s.\n", tag_text);
+      fatal_stop_hinted(language_tag_hint(tag_text), "Unknown language tag %s.\n", printable(tag_text));
     }
     no_own_order_ = true;
   }
@@ -305,7 +323,7 @@ void language_order::build_alphabet() {
   auto* rule_based = dynamic_cast<icu::RuleBasedCollator*>(icu::Collator::fromUCollator(for_index));
   if (U_FAILURE(status) || rule_based == nullptr) {
     if (for_index != nullptr) ucol_close(for_index);
-    fatal_stop("Unknown language tag %s.\n", tag_text);
+    fatal_stop("Unknown language tag %s.\n", printable(tag_text));
   }
   icu::AlphabeticIndex alphabet(rule_based, status);
   const bool chinese = add_chinese_labels(collator, alphabet, status);
@@ -326,7 +344,7 @@ void language_order::build_alphabet() {
     alphabet.addLabels(icu::Locale(other.c_str()), other_status);
   }
   immutable_index* index = U_SUCCESS(status) ? alphabet.buildImmutableIndex(status) : nullptr;
-  if (U_FAILURE(status) || index == nullptr) fatal_stop("Unknown language tag %s.\n", tag_text);
+  if (U_FAILURE(status) || index == nullptr) fatal_stop("Unknown language tag %s.\n", printable(tag_text));
   index_ = index;
 
   const int32_t count = index->getBucketCount();
@@ -512,7 +530,9 @@ void language_order::convert_headings() {
 language_order::key_maker::key_maker(const language_order& order) : order_(order) {
   UErrorCode status = U_ZERO_ERROR;
   collator_ = ucol_clone(collator_of(order.collator_), &status);
-  if (U_FAILURE(status) || collator_ == nullptr) throw std::bad_alloc();
+  if (U_FAILURE(status) || collator_ == nullptr) {
+    stop_for_icu_error(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR, "copy the collator");
+  }
 }
 
 language_order::key_maker::~key_maker() { ucol_close(collator_of(collator_)); }
@@ -527,7 +547,8 @@ void language_order::key_maker::append_key(std::string_view text, bool pass_blan
     // texts themselves then tells such keys apart.
     u_strFromUTF8WithSub(uchars(text16_.data()), static_cast<int32_t>(text16_.size()), &n,
                          text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    length = U_SUCCESS(status) ? static_cast<std::size_t>(n) : 0;
+    if (U_FAILURE(status)) stop_for_icu_error(status, "read a key as UTF-8");
+    length = static_cast<std::size_t>(n);
   } else {
     for (char b : text) text16_[length++] = order_.byte_chars_[static_cast<unsigned char>(b)];
   }
@@ -574,7 +595,8 @@ int language_order::key_maker::bucket_of_last(std::string_view collation_key) co
   UErrorCode status = U_ZERO_ERROR;
   const icu::UnicodeString text(false, uchars(last_), static_cast<int32_t>(last_length_));
   const int32_t bucket = index_of(o.index_)->getBucketIndex(text, status);
-  return U_SUCCESS(status) && bucket >= 0 && bucket < o.bucket_count() ? bucket : 0;
+  if (U_FAILURE(status)) stop_for_icu_error(status, "find a key's heading");
+  return bucket >= 0 && bucket < o.bucket_count() ? bucket : 0;
 }
 
 }  // namespace idxfmt

@@ -16,6 +16,10 @@
 
 namespace idxfmt {
 
+// Stops the run for an ICU call that failed with status (an ICU error code) while it
+// did what: "Not enough core" where memory ran short, else a message naming ICU's error.
+[[noreturn]] void stop_for_icu_error(int status, std::string_view what);
+
 // A bucket of the language's alphabet: keys that sort before its first letter, the
 // letters themselves, and keys of other scripts.
 enum class bucket_kind : uint8_t { before_letters, letter, other_script };

@@ -101,7 +101,7 @@ static int thread_count_of(const std::string& value) {
     n = n * 10 + (value[k] - '0');
   }
   if (!valid || n < 1 || n > threads_max) {
-    fatal_stop("Invalid thread count %s (1 to 64).\n", value);
+    fatal_stop("Invalid thread count %s (1 to 64).\n", printable(value));
   }
   return n;
 }
@@ -184,7 +184,7 @@ std::optional<int> scan_command_line(run& r, const std::vector<std::string>& arg
                                                   k + 1 < args.size()
                                                       ? std::optional<std::string_view>(args[k + 1])
                                                       : std::nullopt),
-                              "Unknown option -%c.\n", letter);
+                              "Unknown option -%s.\n", printable(std::string_view(&letter, 1)));
         }
       }
       // The letters were all options, but together they may spell one of ours.

@@ -1,7 +1,6 @@
 // Naming and finding files: base names, the ".idx" fallback, the style search.
 #include "cli/file_names.h"
 
-#include <filesystem>
 #include <system_error>
 
 #include "base/fatal.h"
@@ -24,7 +23,7 @@ bool has_extension(std::string_view name) {
 std::string base_name_of(std::string_view name) {
   std::string_view base = has_extension(name) ? name.substr(0, name.rfind('.')) : name;
   if (base.size() >= base_name_limit) {
-    fatal_stop("Index file name %s too long (max %d).\n", base.substr(0, base_name_limit),
+    fatal_stop("Index file name %s too long (max %d).\n", printable(base.substr(0, base_name_limit)),
                static_cast<int>(base_name_limit));
   }
   return std::string(base);
@@ -39,15 +38,14 @@ found_input find_input(const std::string& name, input_bytes* bytes) {
   found_input found{name, base_name_of(name)};
   if (try_input(name, bytes)) return found;
   if (has_extension(name)) {
-    fatal_stop_hinted(unreadable_hint(name), "Input index file %s not found.\n", name);
+    fatal_stop_hinted(unreadable_hint(name), "Input index file %s not found.\n", printable(name));
   }
   found.name = found.base_name + ".idx";
   if (try_input(found.name, bytes)) return found;
-  // A folder named like the document beside its index is no fault of the name as typed.
-  std::error_code ec;
-  std::string hints = std::filesystem::is_directory(name, ec) ? std::string() : unreadable_hint(name);
-  fatal_stop_hinted(hints + unreadable_hint(found.name),
-                    "Couldn't find input index file %s nor %s.\n", found.base_name, found.name);
+  // Each name tried that is there but cannot be read (a folder, say) gets its reason.
+  fatal_stop_hinted(unreadable_hint(name) + unreadable_hint(found.name),
+                    "Couldn't find input index file %s nor %s.\n", printable(found.base_name),
+                    printable(found.name));
 }
 
 // Tries each candidate of the style search in turn; the reasons why candidates that are
@@ -56,7 +54,7 @@ static bool search_style_file(const std::optional<std::string>& indexstyle,
                               const std::optional<std::string>& shipped_styles,
                               const std::string& name, found_style& found, std::string& hints) {
   if (name.size() >= style_path_limit) {
-    fatal_stop("Path %s... too long.\n", std::string_view(name).substr(0, style_path_limit - 1));
+    fatal_stop("Path %s... too long.\n", printable(std::string_view(name).substr(0, style_path_limit - 1)));
   }
   found = found_style{name, {}};
   auto tried = [&found, &hints] {
@@ -102,12 +100,12 @@ found_style find_style_file(const std::optional<std::string>& indexstyle,
     found_style with_extension;
     std::string ignored;
     if (search_style_file(indexstyle, shipped_styles, name + ".yst", with_extension, ignored)) {
-      hints += format("Hint: did you mean -s %s.yst?\n", name);
+      hints += format("Hint: did you mean -s %s.yst?\n", printable(name));
     }
   } catch (const fatal_error&) {
     // The longer name does not fit a path: no such file can be meant.
   }
-  fatal_stop_hinted(hints, "Index style file %s not found.\n", name);
+  fatal_stop_hinted(hints, "Index style file %s not found.\n", printable(name));
 }
 
 }  // namespace idxfmt

@@ -158,7 +158,7 @@ bool input_bytes::load(const std::string& path) {
       ::madvise(map_, size_, MADV_SEQUENTIAL);
       // A file cut short while it is read faults on the pages past its new end; the
       // run then stops with this message instead of dying without one.
-      set_mapped_input(map_, size_, format("Input index file %s was truncated while it was read.\n", path));
+      set_mapped_input(map_, size_, format("Input index file %s was truncated while it was read.\n", printable(path)));
     } else {
       ok = read_fd(fd);
     }

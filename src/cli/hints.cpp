@@ -16,7 +16,7 @@ namespace idxfmt {
 
 std::string reason_hint(std::string_view name, int err) {
   if (err == 0) return {};
-  return format("Hint: %s: %s.\n", name, std::strerror(err));
+  return format("Hint: %s: %s.\n", printable(name), std::strerror(err));
 }
 
 std::string unreadable_hint(const std::string& path, bool regular_only) {
@@ -131,7 +131,7 @@ std::string option_word_hint(std::string_view arg, std::optional<std::string_vie
   std::size_t distance = 0;
   const std::string meant = option_meant(arg, next, distance);
   if (meant.empty()) return {};
-  return format("Hint: %s is not an option; did you mean %s?\n", arg, meant);
+  return format("Hint: %s is not an option; did you mean %s?\n", printable(arg), printable(meant));
 }
 
 std::string unknown_option_hint(std::string_view program_name, std::string_view arg, char letter,
@@ -183,9 +183,9 @@ std::string style_code_page_hint(const std::string& path, code_page written_in, 
       if (::access((*shipped_styles + "/" + candidate).c_str(), R_OK) == 0) sibling = candidate;
     }
   }
-  std::string hint = format("Hint: %s looks like %s text; use a style written in %s", path,
+  std::string hint = format("Hint: %s looks like %s text; use a style written in %s", printable(path),
                             encoding_name(written_in), encoding_name(in_force));
-  if (!sibling.empty()) hint += format(" (%s)", sibling);
+  if (!sibling.empty()) hint += format(" (%s)", printable(sibling));
   hint += format(", or run with %s.\n", code_page_option(written_in));
   return hint;
 }

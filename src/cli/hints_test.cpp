@@ -41,7 +41,8 @@ std::string hint_lines(const std::string& text) {
 
 struct hint_case {
   std::vector<std::string> args;
-  std::vector<std::pair<std::string, std::string>> files;  // name, bytes ("->x": a link to x)
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes ("->x": a link to x,
+                                                           // "/": a folder)
   int status;
   std::string err_hints;         // the hint lines on standard error
   std::string transcript_hints;  // the hint lines in doc.ilg, when the run writes one
@@ -109,6 +110,10 @@ TEST(Hints, EveryCaseGivesExactlyItsHints) {
       {{"loop.idx"}, {{"loop.idx", "->loop.idx"}}, 1, "Hint: loop.idx: Too many levels of symbolic links.\n", ""},
       {{"loop"}, {{"loop.idx", "->loop.idx"}}, 1, "Hint: loop.idx: Too many levels of symbolic links.\n", ""},
       {{"missing"}, {}, 1, "", ""},
+      // A folder named as the input: neither it nor adir.idx can be read, and it says why.
+      {{"adir"}, {{"adir", "/"}}, 1, "Hint: adir: Is a directory.\n", ""},
+      {{"adir"}, {{"adir", "/"}, {"adir.idx", "/"}}, 1,
+       "Hint: adir: Is a directory.\nHint: adir.idx: Is a directory.\n", ""},
       {{"-s", "loop.yst", "doc"}, {{"doc.idx", entry}, {"loop.yst", "->loop.yst"}}, 1,
        "Hint: loop.yst: Too many levels of symbolic links.\n", ""},
       {{"-o", "nowhere/doc.ind", "doc"}, {{"doc.idx", entry}}, 1,
@@ -201,6 +206,8 @@ TEST(Hints, EveryCaseGivesExactlyItsHints) {
     for (const auto& [name, bytes] : c.files) {
       if (bytes.rfind("->", 0) == 0) {
         ASSERT_EQ(::symlink(bytes.substr(2).c_str(), name.c_str()), 0);
+      } else if (bytes == "/") {
+        ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
       } else {
         dir.write(name, bytes);
       }

@@ -28,7 +28,7 @@ void open_transcript(run& r) {
   int fd = create_output_file(r.cmd.transcript_name);
   if (fd < 0) {
     fatal_stop_hinted(reason_hint(r.cmd.transcript_name, errno), "Can't create transcript file %s.\n",
-                      r.cmd.transcript_name);
+                      printable(r.cmd.transcript_name));
   }
   r.transcript_file = std::make_unique<out_stream>();
   r.transcript_file->attach_fd(fd, true);
@@ -41,7 +41,7 @@ void open_output_index(run& r) {
   errno = 0;
   if (!r.output_target.open(r.cmd.output_name)) {
     fatal_stop_hinted(reason_hint(r.cmd.output_name, errno), "Can't create output index file %s.\n",
-                      r.cmd.output_name);
+                      printable(r.cmd.output_name));
   }
   r.output_file = std::make_unique<out_stream>();
   r.output_file->attach_fd(r.output_target.fd(), false);
@@ -84,16 +84,16 @@ void refuse_overwriting_inputs(const run& r, bool output_named, bool transcript_
     if (w.name.empty()) continue;
     for (const read_file& f : read) {
       if (names_same_file(w.name, f.name)) {
-        fatal_stop("%s %s would overwrite %s %s.\n", w.kind, w.name, f.kind, f.name);
+        fatal_stop("%s %s would overwrite %s %s.\n", w.kind, printable(w.name), f.kind, printable(f.name));
       }
     }
     if (stdin_fd_read && names_open_file(w.name, r.io.stdin_fd)) {
-      fatal_stop("%s %s would overwrite the standard input.\n", w.kind, w.name);
+      fatal_stop("%s %s would overwrite the standard input.\n", w.kind, printable(w.name));
     }
   }
   if (output_named && transcript_named && names_same_file(cmd.output_name, cmd.transcript_name)) {
     fatal_stop("Transcript file %s would overwrite the output index file %s.\n",
-               cmd.transcript_name, cmd.output_name);
+               printable(cmd.transcript_name), printable(cmd.output_name));
   }
 }
 
@@ -153,13 +153,13 @@ std::string open_run_files(run& r, input_bytes& first_bytes) {
     // Only a regular file is read: a FIFO or a device could hold the run or never end.
     std::string log;
     if (!read_regular_file(log_name, log)) {
-      fatal_stop_hinted(unreadable_hint(log_name, true), "Source log file %s not found.\n", log_name);
+      fatal_stop_hinted(unreadable_hint(log_name, true), "Source log file %s not found.\n", printable(log_name));
     }
     std::optional<std::string> page = find_last_page(log);
     if (page) {
       cmd.start_page_text = *page;
     } else {
-      transcript_write(r.diag, format("Couldn't find any page number in %s...ignored\n", log_name));
+      transcript_write(r.diag, format("Couldn't find any page number in %s...ignored\n", printable(log_name)));
       cmd.start_page = false;
     }
   }
@@ -220,7 +220,7 @@ void standard_input_steps(run& r, bool files_named) {
 // have. err is the system's reason, for the hint after the message: on standard error,
 // or with -q (which keeps it from there) in the transcript.
 [[noreturn]] void output_not_written(run& r, int err) {
-  const std::string message = format("Can't write output index file %s.\n", r.cmd.output_name);
+  const std::string message = format("Can't write output index file %s.\n", printable(r.cmd.output_name));
   const std::string hint = reason_hint(r.cmd.output_name, err);
   if (r.transcript_file && !r.transcript_file->shares_file_with(r.io.std_err)) {
     r.transcript_file->write(message);
@@ -245,7 +245,7 @@ void close_outputs(run& r) {
   }
   if (r.transcript_file && !r.transcript_file->close()) {
     fatal_stop_hinted(reason_hint(r.cmd.transcript_name, r.transcript_file->error()),
-                      "Can't write transcript file %s.\n", r.cmd.transcript_name);
+                      "Can't write transcript file %s.\n", printable(r.cmd.transcript_name));
   }
 }
 
@@ -259,7 +259,7 @@ void transcript_pointer(run& r) {
                              r.cmd.transcript_name));
   }
   if (r.transcript_file && r.diag.verbose && (c.total_rejected > 0 || c.output_warnings > 0)) {
-    r.diag.err->write(format("Hint: the transcript %s says which entries and why.\n", r.cmd.transcript_name));
+    r.diag.err->write(format("Hint: the transcript %s says which entries and why.\n", printable(r.cmd.transcript_name)));
   }
 }
 
@@ -308,7 +308,7 @@ int run_sequence(run& r, const std::vector<std::string>& args) {
   std::optional<std::string> start_page;
   if (cmd.start_page) start_page = start_page_value(cmd.start_page_mode, cmd.start_page_text);
   r.builder.finish(*r.output, cmd.output_name, start_page);
-  mirror_printf(r.diag, "Transcript written in %s.\n", cmd.transcript_name);
+  mirror_printf(r.diag, "Transcript written in %s.\n", printable(cmd.transcript_name));
   transcript_pointer(r);
   close_outputs(r);
   return 0;

@@ -110,7 +110,7 @@ bool index_builder::sort(std::string_view output_name) {
                   inputs_scanned_, c.accepted_count, c.total_rejected);
   }
   if (c.accepted_count < 1) {
-    mirror_printf(d_, "Nothing written in %s.\n", output_name);
+    mirror_printf(d_, "Nothing written in %s.\n", printable(output_name));
     return false;
   }
   if (entries_.list.empty()) fatal_stop("No valid index entries collected.\n");
@@ -129,7 +129,7 @@ bool index_builder::sort(std::string_view output_name) {
     // -z in the set in force puts Cyrillic first in the language's order too.
     language_->prepare(charsets_.selected, cyrillic_first(charsets_.tables()));
     if (language_->fallback()) {
-      transcript_write(d_, format("Language %s is sorted and headed as %s.\n", language_->tag(),
+      transcript_write(d_, format("Language %s is sorted and headed as %s.\n", printable(language_->tag()),
                                   language_->used()));
     } else if (language_->no_own_order()) {
       transcript_write(d_, format("Language %s has no order of its own; keys are sorted in the common "
@@ -147,7 +147,7 @@ bool index_builder::sort(std::string_view output_name) {
 void index_builder::write(out_stream& out, std::optional<std::string_view> start_page) {
   write_index(d_, style_, options_, charsets_.tables(), entries_, table_.data(), table_.size(),
               start_page, out);
-  mirror_printf(d_, "Output written in %s.\n", d_.output_name);
+  mirror_printf(d_, "Output written in %s.\n", printable(d_.output_name));
 }
 
 }  // namespace idxfmt

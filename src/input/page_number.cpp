@@ -45,7 +45,8 @@ struct page_parser {
   }
 
   bool too_many_fields(std::size_t field_start) {
-    return why.refuse("Page number %s has too many fields (max. %d).\n", text.substr(field_start),
+    return why.refuse("Page number %s has too many fields (max. %d).\n",
+                      printable(text.substr(field_start)),
                   page_fields_max);
   }
 
@@ -81,11 +82,12 @@ struct page_parser {
       char c = text[pos];
       if (!is_digit(c)) {
         return why.refuse("Illegal Arabic digit: position %d in %s.\n",
-                      static_cast<int>(pos - start + 1), text.substr(start));
+                      static_cast<int>(pos - start + 1), printable(text.substr(start)));
       }
       ++taken;
       if (taken > arabic_digits_max) {
-        return why.refuse("Arabic page number %s too big (max %d digits).\n", text.substr(start),
+        return why.refuse("Arabic page number %s too big (max %d digits).\n",
+                      printable(text.substr(start)),
                       arabic_digits_max);
       }
       value = value * 10 + (c - '0');
@@ -107,11 +109,12 @@ struct page_parser {
       int32_t v = right_case ? roman_value(to_lower(c)) : 0;
       if (v == 0) {
         return why.refuse("Illegal Roman number: position %d in %s.\n",
-                      static_cast<int>(pos - start + 1), text.substr(start));
+                      static_cast<int>(pos - start + 1), printable(text.substr(start)));
       }
       ++taken;
       if (taken >= roman_letters_max) {
-        return why.refuse("Roman page number %s too big (max %d digits).\n", text.substr(start),
+        return why.refuse("Roman page number %s too big (max %d digits).\n",
+                      printable(text.substr(start)),
                       roman_letters_max);
       }
       if (pending == 0) {
@@ -143,7 +146,7 @@ struct page_parser {
     std::size_t pos = 0;
     for (;;) {
       int type = notation(pos);
-      if (type < 0) return why.refuse("Illegal page number %s.\n", text.substr(pos));
+      if (type < 0) return why.refuse("Illegal page number %s.\n", printable(text.substr(pos)));
       if (e.field_count == 0) e.page_type = static_cast<int16_t>(type);
       bool ok = false;
       switch (type) {

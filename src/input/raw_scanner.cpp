@@ -690,7 +690,7 @@ struct raw_scanner {
           } else if (c == arg_open) {
             std::string_view text(keyword_text, keyword_length);
             if (text != style.keyword) {
-              reject_line("Unknown index keyword %s.\n", text);
+              reject_line("Unknown index keyword %s.\n", printable(text));
               state = scan_state::between_entries;
             } else {
               state = read_first_argument() ? scan_state::after_key : scan_state::between_entries;
@@ -699,7 +699,7 @@ struct raw_scanner {
             keyword_text[keyword_length++] = static_cast<char>(c);
           } else {
             reject_line("Index keyword %s too long (max %d).\n",
-                        std::string_view(keyword_text, keyword_length),
+                        printable(std::string_view(keyword_text, keyword_length)),
                         static_cast<int>(keyword_max));
             state = scan_state::between_entries;
           }
@@ -895,7 +895,7 @@ bool scan_in_pieces_pays(const run_options& options, std::size_t size) {
 int64_t scan_index_file(diagnostics& d, const style_params& style, const run_options& options,
                         entry_store& store, std::string_view bytes, std::string_view input_name,
                         scan_release release) {
-  mirror_write(d, format("Scanning input file %s...", input_name));
+  mirror_write(d, format("Scanning input file %s...", printable(input_name)));
   d.progress_count = 0;
   d.counters.file_entries = 0;
   d.counters.file_rejected = 0;

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         scan_case{"ZeroByteInKey", std::string("\\indexentry{a\0b}{1}\n", 20),
                   std::string("a\0b{1}:1", 8), ".", 1, 0},
         scan_case{"ZeroByteInPage", std::string("\\indexentry{a}{\0}\n", 18), "",
-                  "\n" + head(1) + std::string("Illegal page number \0.\n", 23), 0, 1},
+                  "\n" + head(1) + "Illegal page number ^@.\n", 0, 1},
         // An input may end in every state.
         scan_case{"EndsInKeyword", "\\indexen", "", "\n" + head(1) + missing, 0, 1},
         scan_case{"EndsAfterKeyword", "\\indexentry \t", "", "\n" + head(1) + missing, 0, 1},

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/bytes.h"
+#include "base/format.h"
 #include "input/licr.h"
 
 namespace idxfmt {
@@ -350,7 +351,8 @@ reading_hints find_reading_hints(std::string_view bytes, code_page in_force, boo
   return survey.verdict(in_force, licr_on);
 }
 
-std::string reading_hint_lines(std::string_view file_name, const reading_hints& hints) {
+std::string reading_hint_lines(std::string_view name, const reading_hints& hints) {
+  const std::string file_name = printable_text(name);
   std::string lines;
   if (hints.text_code_page) {
     lines.append("Hint: ").append(file_name).append(" looks like ");

@@ -451,7 +451,7 @@ void write_index(diagnostics& d, const style_params& style, const run_options& o
                  std::optional<std::string_view> start_page, out_stream& out) {
   writer_state w(d, style, options, tables, entries, out);
 
-  mirror_printf(d, "Generating output file %s...", d.output_name);
+  mirror_printf(d, "Generating output file %s...", printable(d.output_name));
   out.write(style.preamble);
   d.counters.output_lines += style.preamble_lines;
   if (start_page) {

@@ -37,7 +37,7 @@ std::string page_precedence_problem(std::string_view value) {
     if (type < 0) return format("Unknow type `%c' in page precedence specification.\n", letter);
     if (seen[type]) {
       return format("Multiple instances of type `%c' in page precedence specification `%s'.\n",
-                    letter, value);
+                    letter, printable(value));
     }
     seen[type] = true;
     ++named;

@@ -188,12 +188,12 @@ specifier_end next_specifier(style_cursor& in, const code_page_tables& tables,
     if (specifier.size() > specifier_max) {
       // The rest of the file is not read, so the byte that would end the specifier
       // (perhaps a line end) is never read or counted.
-      in.report(format("Specifier %s too long (max %d).\n", specifier, specifier_max + 1));
+      in.report(format("Specifier %s too long (max %d).\n", printable(specifier), specifier_max + 1));
       return specifier_end::end_of_reading;
     }
     c = in.get();  // a line end ending the specifier counts here
     if (c == style_eof) {
-      in.report(format("No attribute for specifier %s (premature EOF)\n", specifier));
+      in.report(format("No attribute for specifier %s (premature EOF)\n", printable(specifier)));
       return specifier_end::at_eof;
     }
     if (c == ' ' || c == '\t' || c == '\n') return specifier_end::specifier;
@@ -230,14 +230,14 @@ void read_quoted_string(style_cursor& in, std::string& parameter) {
       }
     }
     if (c == style_eof) {
-      in.report(format("No closing delimiter in %s.\n", value));
+      in.report(format("No closing delimiter in %s.\n", printable(value)));
       return;
     }
     if (value.size() == static_cast<std::size_t>(style_string_max)) {
       // The character is dropped (both bytes of a backslash pair are already read);
       // the rest of its line goes too.
       in.skip_rest_of_line();
-      in.report(format("Attribute string %s too long (max %d).\n", value, style_string_max));
+      in.report(format("Attribute string %s too long (max %d).\n", printable(value), style_string_max));
       return;
     }
     value.push_back(static_cast<char>(c));
@@ -354,7 +354,7 @@ void read_style_file(diagnostics& d, style_params& style, const code_page_tables
   // A byte-order mark at the start of a UTF-8 style file is no part of its settings.
   if (tables.utf8) bytes = after_byte_order_mark(bytes);
   style_cursor in{d, name, bytes};
-  mirror_printf(d, "Scanning style file %s", name);
+  mirror_printf(d, "Scanning style file %s", printable(name));
 
   std::string specifier;
   specifier.reserve(specifier_max + 1);
@@ -371,7 +371,7 @@ void read_style_file(diagnostics& d, style_params& style, const code_page_tables
       // starts, is dropped as its attribute.
       in.skip_style_blanks();
       in.skip_rest_of_line();
-      in.report(format("Unknown specifier %s.\n", specifier));
+      in.report(format("Unknown specifier %s.\n", printable(specifier)));
     }
     if (in.attribute_ok) {
       d.dots_pending = true;
