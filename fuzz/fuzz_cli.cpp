@@ -110,17 +110,33 @@ std::string scratch_directory;
 
 void remove_scratch_directory() { remove_all(scratch_directory); }
 
-// The scratch directory, made once in TMPDIR and entered for the whole fuzzing run
-// (so the corpus folders must be given as absolute paths); removed at exit.
-void enter_scratch_directory() {
-  if (!scratch_directory.empty()) return;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/idxfmt-fuzz-cli.XXXXXX";
-  char* made = ::mkdtemp(pattern.data());
-  check(made != nullptr && ::chdir(made) == 0, "no scratch directory");
-  scratch_directory = made;
-  std::atexit(remove_scratch_directory);
-}
+// The scratch directory, made once in TMPDIR and removed at exit, and entered for each
+// input only: between inputs the fuzzer is back where it was started, so that corpus
+// folders given as relative paths are read and written where they are.
+class in_scratch_directory {
+ public:
+  in_scratch_directory() {
+    if (scratch_directory.empty()) {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/idxfmt-fuzz-cli.XXXXXX";
+      char* made = ::mkdtemp(pattern.data());
+      check(made != nullptr, "no scratch directory");
+      scratch_directory = made;
+      std::atexit(remove_scratch_directory);
+    }
+    back_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    check(back_ >= 0 && ::chdir(scratch_directory.c_str()) == 0, "no scratch directory");
+  }
+  ~in_scratch_directory() {
+    check(::fchdir(back_) == 0, "the fuzzer's own directory is gone");
+    ::close(back_);
+  }
+  in_scratch_directory(const in_scratch_directory&) = delete;
+  in_scratch_directory& operator=(const in_scratch_directory&) = delete;
+
+ private:
+  int back_ = -1;
+};
 
 void empty_scratch_directory() {
   for (const auto& [name, bytes] : listing()) remove_all(name);
@@ -176,7 +192,7 @@ std::set<std::string> transcript_names(const std::vector<std::string>& args) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  enter_scratch_directory();
+  in_scratch_directory scratch;
   empty_scratch_directory();
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string_view> parts = split(text, '\0');

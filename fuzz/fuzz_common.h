@@ -113,6 +113,14 @@ struct pipeline {
   style_params& style = builder.style();
   charset_state& charsets = builder.charsets();
   std::optional<std::string> start_page;  // -p with a number
+  // --lang: the keys are in the language's order, which the plain comparison does not
+  // check.
+  bool language = false;
+
+  void use_language(std::string_view tag) {
+    builder.use_language(tag);
+    language = true;
+  }
 
   pipeline() {
     d.err = &err;
@@ -167,7 +175,7 @@ struct pipeline {
     const record_table& table = builder.sorted_table();
     check(table.size() == static_cast<std::size_t>(d.counters.accepted_count),
           "the sort lost or added entries");
-    if (!options.letter_order) {
+    if (!options.letter_order && !language) {
       // Without -l the key order is a consistent one, so the sorted table is in it.
       order_context ctx{d, charsets.tables(), options.german_sort, options.letter_order,
                         style.range_open, style.range_close, options.licr};

@@ -9,7 +9,8 @@
 //           bit 6 -q, bit 7 arabic pages first
 //   byte 2: the quote character under -g (the double quote and the escape character
 //           are replaced, as the run refuses them); the short line_max
-//   byte 3: bit 0 --licr
+//   byte 3: bit 0 --licr, bit 1 --lang with the tag that bits 2-3 choose (ru, cs,
+//           de-u-co-phonebk, sv)
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -50,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // The letters of LaTeX's internal forms come from the set chosen, before any -z.
   if ((extra & 0x01) != 0) p.builder.use_licr_letters();
+  if ((extra & 0x02) != 0) {
+    static const char* const tags[] = {"ru", "cs", "de-u-co-phonebk", "sv"};
+    p.use_language(tags[(extra >> 2) & 0x03]);
+  }
 
   std::string_view raw(reinterpret_cast<const char*>(data + 4), size - 4);
   if ((more & 0x20) != 0) {

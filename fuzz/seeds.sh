@@ -32,7 +32,8 @@ byte() { printf "\\$(printf '%03o' "$1")"; }
 
 # The option bytes of idxfmt_fuzz_index for a command line given one argument a line:
 # byte 0 holds -c, -l, -r, -g and -z (twice at most), byte 1 the code page (0 alt,
-# 1 koi, 2 win, 3 utf8), byte 2 the quote character used with -g, byte 3 --licr.
+# 1 koi, 2 win, 3 utf8), byte 2 the quote character used with -g, byte 3 --licr and
+# --lang (bit 1, with the tag in bits 2-3: ru, cs, de-u-co-phonebk, sv).
 option_bytes() {
   local flags=0 more=0 extra=0 arg letters k letter
   while IFS= read -r arg || [ -n "$arg" ]; do
@@ -41,7 +42,11 @@ option_bytes() {
       -win) more=2 ;;
       -utf8) more=3 ;;
       -alt) more=0 ;;
-      --licr) extra=1 ;;
+      --licr) extra=$((extra | 1)) ;;
+      --lang=ru) extra=$((extra | 2)) ;;
+      --lang=cs) extra=$((extra | 6)) ;;
+      --lang=de-u-co-phonebk) extra=$((extra | 10)) ;;
+      --lang=sv) extra=$((extra | 14)) ;;
       -|--*) ;;
       -*)
         letters=${arg#-}
@@ -110,13 +115,26 @@ if [ -d "$cases" ]; then
     else
       option_bytes < /dev/null > "$scratch/header"
     fi
+    # Each index once more under --lang: Russian for the Cyrillic code pages, and the
+    # tag that the case's name suggests for UTF-8 (Russian where it names none).
+    lang=--lang=ru
+    case $name in
+      *czech* | *cs*) lang=--lang=cs ;;
+      *german* | *de-*) lang=--lang=de-u-co-phonebk ;;
+      *swed* | *sv*) lang=--lang=sv ;;
+    esac
+    { [ -f "$case_dir/args" ] && cat "$case_dir/args"; echo; echo "$lang"; } | option_bytes > "$scratch/lang-header"
     [ -f "$case_dir/stdin" ] && add_index "$scratch/header" "$case_dir/stdin" "case-$name-stdin"
+    [ -f "$case_dir/stdin" ] && add_index "$scratch/lang-header" "$case_dir/stdin" "case-$name-lang-stdin"
     add_cli_case "$case_dir" "$out/cli/case-$name"
     [ -d "$case_dir/input" ] || continue
     while IFS= read -r -d '' file; do
       base=$(basename "$file")
       case $file in
-        *.idx) add_index "$scratch/header" "$file" "case-$name-$base" ;;
+        *.idx)
+          add_index "$scratch/header" "$file" "case-$name-$base"
+          add_index "$scratch/lang-header" "$file" "case-$name-lang-$base"
+          ;;
         *.yst) cp "$file" "$out/style/case-$name-$base" ;;
         *.log) cp "$file" "$out/log/case-$name-$base" ;;
       esac
