@@ -385,7 +385,7 @@ scenario_in_place_kept() {
 
   # Stopped by a memory limit while it reads: the run fails before the index is written.
   printf '%s' "$long_old" > "$dir/locked/doc.ind"
-  if (ulimit -v 100000 && "$prog" --version) > /dev/null 2>&1; then
+  if { (ulimit -v 100000 && "$prog" --version) > /dev/null 2>&1; } 2> /dev/null; then
     (cd "$dir/locked" && ulimit -v 100000 &&
       exec "${as_user[@]}" "$prog" -q -t /dev/null -o doc.ind ../big.idx < /dev/null > "$work/out" 2> "$work/err")
     status=$?
