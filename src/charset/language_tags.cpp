@@ -165,8 +165,11 @@ std::string language_tag_hint(std::string_view tag) {
   }
   if (meant == tag) return {};
   const std::string name = english_name(parsed.id.c_str());
-  if (name.empty()) return format("Hint: %s names no language; did you mean %s?\n", tag, meant);
-  return format("Hint: %s names no language; did you mean %s (%s)?\n", tag, meant, name);
+  if (name.empty()) {
+    return format("Hint: %s names no language; did you mean %s?\n", printable(tag), printable(meant));
+  }
+  return format("Hint: %s names no language; did you mean %s (%s)?\n", printable(tag), printable(meant),
+                name);
 }
 
 std::string likely_language_of_script(std::string_view script_code) {

@@ -155,7 +155,8 @@ std::string letter_group_hint(std::string_view arg) {
     letters += '-';
     letters += arg[k];
   }
-  return format("Hint: %s is read as %s; did you mean %s?\n", arg, letters, meant);
+  return format("Hint: %s is read as %s; did you mean %s?\n", printable(arg), printable(letters),
+                printable(meant));
 }
 
 std::string style_code_page_hint(const std::string& path, code_page written_in, code_page in_force,

@@ -113,8 +113,9 @@ void refuse_latex_sources(const run& r) {
     std::string bytes;
     if (!read_regular_file(name, bytes) || holds_entry_line(bytes, "\\indexentry")) continue;
     const std::string base = name.substr(0, name.size() - 4);
-    fatal_stop_hinted(format("Hint: run %s %s (it reads %s.idx).\n", r.diag.program_name, base, base),
-                      "%s holds no index entries.\n", name);
+    fatal_stop_hinted(format("Hint: run %s %s (it reads %s.idx).\n", r.diag.program_name,
+                             printable(base), printable(base)),
+                      "%s holds no index entries.\n", printable(name));
   }
 }
 
@@ -256,7 +257,7 @@ void transcript_pointer(run& r) {
   const run_counters& c = r.diag.counters;
   if (r.transcript_file && r.diag.verbose && c.style_errors > 0) {
     r.diag.err->write(format("Hint: the transcript %s says which style lines were ignored and why.\n",
-                             r.cmd.transcript_name));
+                             printable(r.cmd.transcript_name)));
   }
   if (r.transcript_file && r.diag.verbose && (c.total_rejected > 0 || c.output_warnings > 0)) {
     r.diag.err->write(format("Hint: the transcript %s says which entries and why.\n", printable(r.cmd.transcript_name)));
