@@ -59,7 +59,7 @@ void write_entry(const char* name, const index_entry& e) {
 
 // The checking build's check of a comparison of two key texts that a shortcut answered
 // with r: the plain walk (compare_weighted) must give the same sign.
-void check_key_shortcut(const order_context& ctx, std::string_view x, std::string_view y, int r,
+[[maybe_unused]] void check_key_shortcut(const order_context& ctx, std::string_view x, std::string_view y, int r,
                         const char* shortcut) {
   const int plain = compare_weighted(ctx, x, y);
   if (sign_of(plain) == sign_of(r)) return;
