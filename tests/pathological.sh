@@ -448,8 +448,9 @@ scenario_big_pipe() {
   file_median=$(sort -g "$work/file.times" | sed -n 3p)
   pipe_median=$(sort -g "$work/pipe.times" | sed -n 3p)
   echo "note [$scenario]: medians of 5 rounds: file ${file_median} s, pipe ${pipe_median} s"
-  # Timing only at full size: a tenth of it is dominated by starting the program.
-  if [ "$small" = 0 ] && awk -v f="$file_median" -v p="$pipe_median" 'BEGIN { exit !(p > 1.5 * f) }'; then
+  # Timing only at full size: a tenth of it is dominated by starting the program; and
+  # not in instrumented builds (IDXFMT_TIMINGS=off), whose checked reads make the pipe slow.
+  if [ "$small" = 0 ] && [ "${IDXFMT_TIMINGS:-on}" != off ] && awk -v f="$file_median" -v p="$pipe_median" 'BEGIN { exit !(p > 1.5 * f) }'; then
     fail "the pipe took ${pipe_median} s, more than 1.5 times the file's ${file_median} s"
   fi
 }
